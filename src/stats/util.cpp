@@ -1,0 +1,34 @@
+#include "stats/util.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+double dpow(double x, int n) {
+  double result = 1.0;
+  double base = x;
+  for (int k = 0; k < 32; k++) {
+    if (n & 1) result *= base;
+    n >>= 1;
+    base *= base;
+  }
+  return result;
+}
+
+void AllocationError(const char *object, const char *function) {
+  fprintf(stderr, "* Allocation Error :\"%s\", function \"%s()\"\n", object, function);
+  fprintf(stdout, "\33[0m\n");
+  fprintf(stderr, "\33[0m\n");
+  exit(255);
+}
+
+void *AllocOrDie(size_t bytes, const char *object, const char *function) {
+  void *p = malloc(bytes ? bytes : 1);
+  if (!p) AllocationError(object, function);
+  return p;
+}
+
+void *CallocOrDie(size_t count, size_t size, const char *object, const char *function) {
+  void *p = calloc(count ? count : 1, size ? size : 1);
+  if (!p) AllocationError(object, function);
+  return p;
+}

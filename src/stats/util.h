@@ -1,0 +1,29 @@
+// Small shared helpers: integer power of a double, and the allocation
+// wrappers that end the process with the allocation message (object and
+// routine named) when memory cannot be had.
+#ifndef QARN_STATS_UTIL_H
+#define QARN_STATS_UTIL_H
+
+#include <cstddef>
+
+// x to the power n by binary exponentiation over all 32 bits of n.
+double dpow(double x, int n);
+
+// Writes "* Allocation Error :\"object\", function \"function()\"" and the
+// colour resets, then exits with status 255.
+[[noreturn]] void AllocationError(const char *object, const char *function);
+
+// malloc / calloc that never return null (size 0 is allowed).
+void *AllocOrDie(size_t bytes, const char *object, const char *function);
+void *CallocOrDie(size_t count, size_t size, const char *object, const char *function);
+
+template <typename T>
+T *AllocArray(size_t count, const char *object, const char *function) {
+  return static_cast<T *>(AllocOrDie(count * sizeof(T), object, function));
+}
+template <typename T>
+T *CallocArray(size_t count, const char *object, const char *function) {
+  return static_cast<T *>(CallocOrDie(count, sizeof(T), object, function));
+}
+
+#endif

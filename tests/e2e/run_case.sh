@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case of the real qarn binary and compares its output.
+#
+# A case is a folder holding:
+#   cmd       the arguments, one shell-quoted line, run from tests/e2e/
+#             (@OUT@ stands for a scratch file name, for -o)
+#   stdout    expected standard output, byte for byte
+#   stderr    (optional) expected standard error, byte for byte
+#   filter    (optional) sed script applied to standard error before comparing
+#   status    (optional) expected exit status, 0 if absent
+#   outfile   (optional) expected content of the @OUT@ file
+set -u
+qarn=$1
+case_dir=$2
+e2e_dir=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+args=$(sed "s#@OUT@#$work/out#g" "$case_dir/cmd")
+cd "$e2e_dir" || exit 2
+eval "set -- $args"
+"$qarn" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
+status=$?
+
+expected_status=0
+[ -f "$case_dir/status" ] && expected_status=$(cat "$case_dir/status")
+fail=0
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"
+  fail=1
+fi
+if ! cmp -s "$work/stdout" "$case_dir/stdout"; then
+  echo "standard output differs:"
+  diff "$case_dir/stdout" "$work/stdout" | head -40
+  fail=1
+fi
+if [ -f "$case_dir/stderr" ]; then
+  if [ -f "$case_dir/filter" ]; then
+    sed -f "$case_dir/filter" "$work/stderr" >"$work/stderr.filtered"
+  else
+    cp "$work/stderr" "$work/stderr.filtered"
+  fi
+  if ! cmp -s "$work/stderr.filtered" "$case_dir/stderr"; then
+    echo "standard error differs:"
+    diff "$case_dir/stderr" "$work/stderr.filtered" | head -40
+    fail=1
+  fi
+fi
+if [ -f "$case_dir/outfile" ]; then
+  if ! cmp -s "$work/out" "$case_dir/outfile"; then
+    echo "report file differs:"
+    diff "$case_dir/outfile" "$work/out" | head -40
+    fail=1
+  fi
+fi
+exit $fail

@@ -1,0 +1,15 @@
+// Helpers shared by the unit tests: parameter reset and coded sequences.
+#ifndef QARN_TEST_SUPPORT_H
+#define QARN_TEST_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+// Restores all parameters, installs and measures the default patterns and
+// derives the default scoring tables (costs, matrix, fractions, bit counts).
+void ResetForTest();
+
+// Letters ("ACGTN...") to nucleotide codes.
+std::vector<char> Codes(const std::string &letters);
+
+#endif
