@@ -1,0 +1,44 @@
+// Dynamic programming in costs (lower is better): X-drop extension of an
+// alignment's ends over antidiagonals, ungapped and banded alignment of the
+// stretch between two seed tuples, exact global rescoring and counting of
+// an MA's stretches, and the text rendering of an MA in 80-column blocks.
+// The extensions and the band work in the job's scratch table buffer01.
+#ifndef QARN_DYNPROG_PRDYN_H
+#define QARN_DYNPROG_PRDYN_H
+
+struct FeatureAssemble;
+struct MA;
+
+constexpr int INF = 1056964608;  // unreachable state
+
+// ---- X-drop extension ----
+int initialise_alignment(int size, FeatureAssemble *job);
+int left_alignment_SG(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost,
+                      int *e1, int *e2, FeatureAssemble *job);
+int right_alignment_SG(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost,
+                       int *e1, int *e2, FeatureAssemble *job);
+
+// ---- inter-seed alignment ----
+int alignment_SG_Strait(const char *s1, int p1, const char *s2, int p2, int n, FeatureAssemble *job);
+int alignment_SG_Border(const char *s1, int p1, int L1, const char *s2, int p2, int L2, int X,
+                        FeatureAssemble *job);
+
+// ---- rescoring and statistics ----
+int alignment_SG_score(const char *s1, int p1, int L1, const char *s2, int p2, int L2, int *score);
+int alignment_SG_stats(const char *s1, int p1, int L1, const char *s2, int p2, int L2, int *transindels,
+                       int *stat1, int *stat2);
+int alignment_SG_score_Strait(const char *s1, int p1, const char *s2, int p2, int n, int *score);
+int alignment_SG_score_on_MA(const char *s1, const char *s2, MA *ma, int O);
+int alignment_SG_stats_on_MA(const char *s1, const char *s2, MA *ma, int *transindels, int *stat1,
+                             int *stat2, int O);
+int alignment_score(const char *s1, const char *text, const int *chunkstart, MA *first, int O);
+
+// ---- rendering (report stream) ----
+void push(char d1, int pos1, char op, char d2, int pos2);
+void flush();
+int size_int(int n);
+int display_alignment_SG_noflush(int strand, const char *s1, int p1, int L1, const char *s2, int p2,
+                                 int L2);
+int display_alignment_SG_on_MA(const char *s1, const char *s2, MA *ma);
+
+#endif
