@@ -17,4 +17,13 @@ int ComputeLength();
 // Allocates gp_automata with 2^b bit counts; returns b.
 int AutomataOverlaps(int b);
 
+// Key of the window at pos under pattern p; 0 when it holds a code above 3.
+int Key(const char *seq, int pos, int p);
+// Builds the index of pattern p over seq[0..n): first (2^w + 1 run starts)
+// and list (window positions grouped by key, -1 after the last).
+int CreateKeyList(const char *seq, int n, int **first, int **list, int p);
+
+// Entropy in bits of the distribution of words of length n in seq[start..start+length).
+double Entropy(const char *seq, int start, int length, int n);
+
 #endif
