@@ -1,6 +1,7 @@
 #include "seeds/kword.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,4 +52,176 @@ int AutomataOverlaps(int b) {
   }
   gp_automata = table;
   return b;
+}
+
+// Key bits are assembled in unsigned arithmetic; bits that would land at or
+// above bit 32 (weights above 32, which the pattern set does not support)
+// are dropped instead of shifted out of range.
+static unsigned PlaceBits(unsigned bits, int cursor) { return cursor < 32 ? bits << cursor : 0u; }
+
+int Key(const char *seq, int pos, int p) {
+  const char *motif = gp_motifs[p];
+  unsigned key = 0;
+  int cursor = 0;
+  for (int k = 0; motif[k]; k++) {
+    unsigned c = static_cast<unsigned char>(seq[pos + k]);
+    if (c > 3) return 0;
+    if (motif[k] == '#') {
+      key |= PlaceBits(c, cursor);
+      cursor += 2;
+    } else if (motif[k] == '@') {
+      key |= PlaceBits(c & 1, cursor);
+      cursor += 1;
+    }
+  }
+  return static_cast<int>(key);
+}
+
+// Fills s->part: for packed byte j (window bases 4j .. 4j+3) and each byte
+// value, the key bits that those four bases place under the pattern.
+static void BuildKeyParts(KeyScan *s, const char *motif) {
+  int cursor_of[32];
+  int cursor = 0;
+  for (int k = 0; k < s->span; k++) {
+    cursor_of[k] = cursor;
+    cursor += motif[k] == '#' ? 2 : motif[k] == '@' ? 1 : 0;
+  }
+  for (int j = 0; j < s->nb_bytes; j++) {
+    for (unsigned v = 0; v < 256; v++) {
+      unsigned key = 0;
+      for (int b = 0; b < 4 && 4 * j + b < s->span; b++) {
+        int k = 4 * j + b;
+        unsigned c = (v >> (2 * b)) & 3;
+        if (motif[k] == '#')
+          key |= PlaceBits(c, cursor_of[k]);
+        else if (motif[k] == '@')
+          key |= PlaceBits(c & 1, cursor_of[k]);
+      }
+      s->part[j][v] = key;
+    }
+  }
+}
+
+void KeyScanStart(KeyScan *s, const char *seq, int pos, int p) {
+  const char *motif = gp_motifs[p];
+  s->seq = seq;
+  s->pattern = p;
+  s->span = static_cast<int>(strlen(motif));
+  s->next_pos = pos;
+  s->bases = 0;
+  s->ambiguous = 0;
+  s->nb_bytes = (s->span >= 1 && s->span <= 32) ? (s->span + 3) / 4 : 0;
+  if (s->nb_bytes == 0) return;
+  BuildKeyParts(s, motif);
+  // Preload the first span - 1 bases; each KeyScanNext shifts in the last.
+  int top = s->span - 1;
+  for (int k = 0; k < top; k++) {
+    unsigned c = static_cast<unsigned char>(seq[pos + k]);
+    s->bases = (s->bases >> 2) | (static_cast<unsigned long long>(c & 3) << (2 * top));
+    s->ambiguous = (s->ambiguous >> 1) | (static_cast<unsigned long long>(c > 3) << top);
+  }
+}
+
+// Largest window count a key may have and stay enabled: t = maxcount *
+// (100 - gp_t) / 100 truncated, at least 2000. The product is computed in
+// 64 bits, so it cannot overflow for any sequence length.
+static long long FrequencyThreshold(long long maxcount) {
+  long long t = maxcount * (100 - static_cast<long long>(gp_t)) / 100;
+  return t <= 1999 ? 2000 : t;
+}
+
+// Widest key supported: the run table of 2^w + 1 entries must stay
+// addressable by 32-bit signed keys.
+static const int kMaxKeyWeight = 30;
+
+int CreateKeyList(const char *seq, int n, int **first, int **list, int p) {
+  // A wider pattern would need a table the system does not support; it is
+  // reported as the failure to allocate that table instead of overflowing.
+  if (gp_seeds_bitweight[p] > kMaxKeyWeight || gp_seeds_bitweight[p] < 0) AllocationError("first", "CreateKeyList");
+  const size_t nb_keys = size_t(1) << gp_seeds_bitweight[p];
+  const long long span = static_cast<long long>(strlen(gp_motifs[p]));
+  const int windows = n - span + 1 > 0 ? static_cast<int>(n - span + 1) : 0;
+
+  int *run = AllocArray<int>(nb_keys + 1, "first", "CreateKeyList");
+  int *count = CallocArray<int>(nb_keys + 1, "count", "CreateKeyList");
+  KeyScan scan;
+
+  // First pass: window count of every key.
+  if (windows > 0) {
+    KeyScanStart(&scan, seq, 0, p);
+    for (int i = 0; i < windows; i++) count[KeyScanNext(&scan)]++;
+  }
+  long long maxcount = 0;
+  for (size_t k = 0; k < nb_keys; k++)
+    if (count[k] > maxcount) maxcount = count[k];
+  const long long threshold = FrequencyThreshold(maxcount);
+
+  // Run starts in increasing key order; keys 0 and K - 1, absent keys and
+  // keys above the threshold get empty runs. count becomes the insertion
+  // cursor of each enabled key, -1 for the others.
+  int *positions = AllocArray<int>(size_t(windows) + 1, "list", "CreateKeyList");
+  int start = 0;
+  for (size_t k = 0; k <= nb_keys; k++) {
+    int c = count[k];
+    bool enabled = k != 0 && k + 1 < nb_keys && c > 0 && c <= threshold;
+    run[k] = start;
+    count[k] = enabled ? start : -1;
+    if (enabled) start += c;
+  }
+  for (int i = start; i <= windows; i++) positions[i] = -1;
+
+  // Second pass: positions of the enabled keys, in increasing order.
+  if (windows > 0) {
+    KeyScanStart(&scan, seq, 0, p);
+    for (int i = 0; i < windows; i++) {
+      int k = KeyScanNext(&scan);
+      int cursor = count[k];
+      if (cursor >= 0) {
+        positions[cursor] = i;
+        count[k] = cursor + 1;
+      }
+    }
+  }
+  free(count);
+  *first = run;
+  *list = positions;
+  return 0;
+}
+
+// Words up to this length are counted on the stack (4^5 = 1024 counters);
+// longer ones in a table allocated per call.
+static const int kStackWordLength = 5;
+
+double Entropy(const char *seq, int start, int length, int n) {
+  if (n < 1 || length < n) return 0.0;
+  // 4^n counters must be addressable by a 32-bit word value.
+  if (n > 15) AllocationError("freq", "Entropy");
+  const unsigned nb_words = 1u << (2 * n);
+  const unsigned word_mask = nb_words - 1;
+  int stack_freq[1 << (2 * kStackWordLength)];
+  int *freq = stack_freq;
+  if (n > kStackWordLength)
+    freq = CallocArray<int>(nb_words, "freq", "Entropy");
+  else
+    memset(freq, 0, nb_words * sizeof(int));
+
+  // Codes are ORed in whole: an ambiguous code (4 and above) also sets bits
+  // of the preceding letter, as the word value is defined.
+  const char *s = seq + start;
+  unsigned word = 0;
+  for (int k = 0; k < n - 1; k++) word = ((word << 2) | static_cast<unsigned char>(s[k])) & word_mask;
+  for (int k = n - 1; k < length; k++) {
+    word = ((word << 2) | static_cast<unsigned char>(s[k])) & word_mask;
+    freq[word]++;
+  }
+
+  const double total = length - n + 1;
+  double h = 0.0;
+  for (unsigned w = 0; w < nb_words; w++) {
+    if (freq[w] == 0) continue;
+    double f = freq[w] / total;
+    h -= f * log(f);
+  }
+  if (freq != stack_freq) free(freq);
+  return h / log(2.0);
 }
