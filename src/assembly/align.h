@@ -7,10 +7,23 @@
 
 struct FeatureAssemble;
 struct TupleList;
+struct HashDiag;
 
 int AlignAndFree(const char *query, int query_size, const char *subject, int subject_size, int final_flag,
                  int chunk, FeatureAssemble *job);
 int AlignTuples(TupleList *tl, const char *query, int query_size, const char *subject, int subject_size,
                 int chunk, FeatureAssemble *job);
+
+// AlignAndFree for seed assembly: before a complete list is aligned and
+// released, every entry of tuple_table that names one of its tuples is
+// removed, so that the table only ever names tuples of live lists.
+// tuple_table may be null (then it is exactly AlignAndFree).
+int AlignAndFreeTable(const char *query, int query_size, const char *subject, int subject_size,
+                      int final_flag, int chunk, FeatureAssemble *job, HashDiag *tuple_table);
+
+// Seed weight f of a list: a tuple on the reference diagonal (initially the
+// first tuple's) adds its bitweight to f; a tuple on another diagonal raises
+// f to at least its own bitweight and becomes the reference.
+int SeedWeight(const TupleList *tl);
 
 #endif

@@ -1,0 +1,242 @@
+#include "assembly/assemble.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "assembly/align.h"
+#include "assembly/hash.h"
+#include "assembly/tuple.h"
+#include "driver/global_var.h"
+#include "driver/main.h"
+#include "output/display.h"
+#include "seeds/kword.h"
+#include "stats/util.h"
+
+int *deltashift = nullptr;
+
+namespace {
+
+constexpr int HANDOFF_PERIOD = 8192;  // scan positions between two hand-offs
+
+// State of one seed-assembly job besides its FeatureAssemble record.
+struct Search {
+  FeatureAssemble *job;
+  int *first[QARN_MAX_SEEDS];  // key index of the query side, per pattern
+  int *list[QARN_MAX_SEEDS];
+  HashDiag last_hit;      // diagonal -> scan position of its last hit
+  HashDiag tuple_table;   // diagonal -> most recent Tuple created on it
+  bool weighted_first;    // forward single-sequence rule for a list's first tuple
+  clock_t mark;           // reference of the processor clock
+};
+
+// Index of the query side, tables, head tuple list and clock.
+void StartSearch(Search &s, FeatureAssemble *job, const char *indexed, int n, int offset,
+                 bool weighted_first) {
+  s.job = job;
+  s.weighted_first = weighted_first;
+  job->diagonal_offset = offset;
+  job->first_tl = job->last_tl = CreateTupleList();
+  for (int p = 0; p < gp_nb_seeds; p++) CreateKeyList(indexed, n, &s.first[p], &s.list[p], p);
+  s.last_hit = initHash(gp_hash_size, gp_hash_element);
+  s.tuple_table = initHash(gp_hash_size, gp_hash_element);
+  s.mark = clock();
+  job->i_current = 0;
+}
+
+void EndSearch(Search &s) {
+  freeHash(&s.last_hit);
+  freeHash(&s.tuple_table);
+  for (int p = 0; p < gp_nb_seeds; p++) {
+    free(s.list[p]);
+    free(s.first[p]);
+  }
+}
+
+// Adds the processor time elapsed since the reference to *clock_sum and
+// takes a new reference.
+void Lap(Search &s, double *clock_sum) {
+  clock_t now = clock();
+  *clock_sum += static_cast<double>(now - s.mark);
+  s.mark = now;
+}
+
+// Progress, then the hand-off of the chain of tuple lists to alignment,
+// each timed into its clock.
+void HandOff(Search &s, const char *query, int query_size, const char *subject, int subject_size,
+             int final_flag, int chunk, int done, int total) {
+  Display_Progress(done, total, s.job);
+  Lap(s, &s.job->clock_chain);
+  AlignAndFreeTable(query, query_size, subject, subject_size, final_flag, chunk, s.job, &s.tuple_table);
+  Lap(s, &s.job->clock_align);
+}
+
+// The overlap mask shifted left by s positions; shifts of 32 or more lose
+// every bit.
+inline unsigned ShiftMask(unsigned mask, int s) { return s < 32 ? mask << s : 0u; }
+
+// Adds the hit at i of pattern p to tuple x, which it overlaps or touches.
+inline void ExtendTuple(Tuple *x, int i, int p) {
+  int s = i - x->occurrence;
+  unsigned w = static_cast<unsigned>(gp_seeds_bitweight[p]);
+  unsigned shifted = ShiftMask(x->overlap_mask, s);
+  x->seed = p;
+  x->size += s;
+  x->bitweight += gp_automata[(w & ~shifted) & 0xFFFF];
+  x->overlap_mask = (w | shifted) & 0xFFFF;
+  x->occurrence = i;
+}
+
+// Joins the hit (i, d, p) to the chain of its partner, the hit recorded at
+// v on diagonal u: from the partner diagonal's tuple (or a new list whose
+// first tuple stands for the partner hit), extends the first tuple of d that
+// the hit overlaps, or appends a new tuple to the list.
+void JoinChain(Search &s, int i, int d, int p, int u, int v) {
+  intptr_t entry = getHashValue(&s.tuple_table, u);
+  Tuple *t;
+  if (entry != -1) {
+    t = reinterpret_cast<Tuple *>(entry);
+  } else {
+    s.job->nb_chains_built++;
+    TupleList *tl = CreateTupleList();
+    s.job->last_tl->next = tl;
+    s.job->last_tl = tl;
+    t = CreateTuple(v, u, p);
+    if (s.weighted_first) {
+      int w = gp_seeds_bitweight[p];
+      t->bitweight = gp_automata[w & 0xFFFF];
+      t->overlap_mask = static_cast<unsigned>(w);
+    }
+    tl->tuples = t;
+    putHashOneDiagValue(&s.tuple_table, u, reinterpret_cast<intptr_t>(t));
+  }
+  int span = gp_seeds_span[p];
+  Tuple *last = t;
+  for (Tuple *x = t; x; x = x->next) {
+    if (x->distance == d && i - x->occurrence <= span) {
+      ExtendTuple(x, i, p);
+      return;
+    }
+    last = x;
+  }
+  Tuple *y = CreateTuple(i, d, p);
+  last->next = y;
+  putHashOneDiagValue(&s.tuple_table, d, reinterpret_cast<intptr_t>(y));
+}
+
+// One seed hit at scan position i on diagonal d under pattern p. Shifted
+// candidate diagonals are clamped into lo .. hi.
+void ProcessHit(Search &s, int i, int d, int p, int lo, int hi) {
+  const int rho = gp_rho_stat;
+  const int nb_candidates = 2 * gp_delta_stat + 2;
+  for (int k = 0; k < nb_candidates; k++) {
+    int u = d;
+    if (k > 0) {
+      u = d + deltashift[k];
+      if (u > hi) u = hi;
+      if (u < lo) u = lo;
+    }
+    intptr_t v = getHashValueMin(&s.last_hit, u, -rho);
+    if (v != -1 && v > i - rho && v <= i && v - u <= i - d) {
+      JoinChain(s, i, d, p, u, static_cast<int>(v));
+      s.job->nb_seeds++;
+      putHashOneDiagValue(&s.last_hit, d, i);
+      return;
+    }
+  }
+  delHash(&s.tuple_table, d);
+  s.job->nb_seeds++;
+  putHashOneDiagValue(&s.last_hit, d, i);
+}
+
+// The occurrences of the key of window i of pattern p in the query index:
+// list[from .. to).
+inline void KeyRun(const Search &s, const char *scanned, int i, int p, int *from, int *to) {
+  int k = Key(scanned, i, p);
+  *from = s.first[p][k];
+  *to = s.first[p][k + 1];
+}
+
+// One pass of the single-sequence search: the forward job pairs each window
+// with windows more than gp_distdiag positions earlier, the reverse job with
+// reverse-complement windows o < L - i.
+int AssembleOneSequence(const char *indexed, const char *scanned, int n, FeatureAssemble *job,
+                        bool reverse) {
+  const int L = n - gp_seeds_span_min + 1;
+  Search s;
+  StartSearch(s, job, indexed, n, reverse ? L : 0, !reverse);
+  const int offset = job->diagonal_offset;
+  for (job->i_current = 0; job->i_current < L; job->i_current++) {
+    const int i = job->i_current;
+    const int limit = reverse ? L - i : i - gp_distdiag;
+    for (int p = 0; p < gp_nb_seeds; p++) {
+      if (i + gp_seeds_span[p] > n) continue;
+      int from, to;
+      KeyRun(s, scanned, i, p, &from, &to);
+      const int *list = s.list[p];
+      for (int j = from; j < to; j++) {
+        int o = list[j];
+        if (o >= limit) break;
+        ProcessHit(s, i, i - o + offset, p, 1, L - 1);
+      }
+    }
+    if (i % HANDOFF_PERIOD == 0) HandOff(s, indexed, n, scanned, n, 0, 0, i, L - 1);
+  }
+  HandOff(s, indexed, n, scanned, n, 1, 0, job->i_current, L - 1);
+  EndSearch(s);
+  return 0;
+}
+
+// Scans one subject record as an independent search (tables emptied first).
+void ScanRecord(Search &s, const char *query, int q, const char *record, int n_r, int chunk, int before,
+                int text_size) {
+  FeatureAssemble *job = s.job;
+  const int L = job->diagonal_offset;
+  resetHash(&s.last_hit);
+  resetHash(&s.tuple_table);
+  const int M = n_r - gp_seeds_span_min + 1;
+  for (job->i_current = 0; job->i_current < M; job->i_current++) {
+    const int i = job->i_current;
+    for (int p = 0; p < gp_nb_seeds; p++) {
+      if (i + gp_seeds_span[p] > n_r) continue;
+      int from, to;
+      KeyRun(s, record, i, p, &from, &to);
+      const int *list = s.list[p];
+      for (int j = from; j < to; j++) ProcessHit(s, i, L + i - list[j], p, i + 1, i + L);
+    }
+    if (i % HANDOFF_PERIOD == 0) HandOff(s, query, q, record, n_r, 0, chunk, i + before, text_size - 1);
+  }
+  HandOff(s, query, q, record, n_r, 1, chunk, job->i_current + before, text_size);
+}
+
+}  // namespace
+
+int initialise_deltashift() {
+  const int count = 2 * gp_delta_stat + 3;
+  free(deltashift);  // a new delta (tests) replaces the table
+  deltashift = AllocArray<int>(count, "deltashift", "\"initialise_deltashift\"");
+  for (int k = 0; k < count; k++) deltashift[k] = (k % 2 == 0 ? 1 : -1) * ((k + 1) / 2);
+  return 0;
+}
+
+int Assemble_Single(const char *seq, int n, FeatureAssemble *job) {
+  return AssembleOneSequence(seq, seq, n, job, false);
+}
+
+int Assemble_SingleRev(const char *rc, const char *seq, int n, FeatureAssemble *job) {
+  return AssembleOneSequence(rc, seq, n, job, true);
+}
+
+int MultiAssemble_Double(const char *query, int q, const char *text, int text_size, int nb_chunks,
+                         char ** /*chunkname*/, const int *chunksize, const int *chunkstart,
+                         FeatureAssemble *job) {
+  Search s;
+  StartSearch(s, job, query, q, q - gp_seeds_span_min + 1, false);
+  int before = 0;  // lengths of the records already scanned
+  for (int r = 0; r < nb_chunks; r++) {
+    ScanRecord(s, query, q, text + chunkstart[r], chunksize[r], r, before, text_size);
+    before += chunksize[r];
+  }
+  EndSearch(s);
+  return 0;
+}
