@@ -2,12 +2,29 @@
 // a run of matching positions) and delta (spread of a random walk of
 // indels), and the Karlin-Altschul score statistics (lambda, K, minimal
 // score, E-value, bit score) with the codon-position bias of mutations.
+// Sums are accumulated in fixed orders: they decide the last digits of
+// lambda and K. The refusals (no root for lambda, scores too far apart for
+// K, an exponential out of range) end the process with status 1.
 #ifndef QARN_STATS_PROBA_H
 #define QARN_STATS_PROBA_H
 
+// Largest rho the search can use: an X-drop extension over n antidiagonals
+// takes 4 x (n + 1) entries of the job's scratch table of 8388608 + 1.
+constexpr int QARN_RHO_MAX = 8388608 / 4 - 1;  // 2097151
+
+// Returns rho, or -1 when rho would exceed QARN_RHO_MAX (the loop stops
+// there instead of running for as long as a very high mutation rate needs).
 int statistical_bound_of_waiting_time2(double p, int w, double alpha);
+// Reports a rho of -1 in the command-line error layout (status 255).
+[[noreturn]] void Refuse_ChainingBound();
 double *randomwalk_probability_of_pos3(double r, int n);
 int statistical_bound_of_randomwalk2(double r, int n, double alpha);
+
+// True when the query or the subject set holds no A, C, G or T (gp_nb_letter):
+// the score probabilities are then undefined and nothing can be aligned.
+bool CompositionIsUndefined();
+// Writes the one-line warning for that case on standard error.
+void Warn_UndefinedComposition();
 
 int computeProbability(double **probabilities, int **scores, int *count);
 double computeLambda(const double *probabilities, const int *scores, int count);
