@@ -103,8 +103,9 @@ int putHashOneDiagValue(HashDiag *t, int diagonal, intptr_t value) {
       continue;
     }
     // Update: move e to the young end of the list and the end of its chain.
-    HashElement *last = e->next ? e->next : tail;
-    while (last && last->next) last = last->next;
+    HashElement *last = tail;  // the chain's last element once e is out
+    if (e->next)
+      for (last = e->next; last->next;) last = last->next;
     UnlinkFromBucket(head, e);
     if (e != t->youngest) {
       UnlinkFromAge(t, e);
