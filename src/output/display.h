@@ -13,4 +13,9 @@ int Display_Alignements(int query_size, const char *query, const char *query_rc,
                         const char *text, int nb_text_chunks, char **text_chunkname,
                         const int *text_chunksize, const int *text_chunkstart);
 
+// Flushes the report stream (gv_outstream, or standard output) and closes
+// gv_outstream; a failed write (full disk, -o /dev/full) is reported on
+// standard error and ends the process with status 255. Returns 0 otherwise.
+int Close_Report_Stream();
+
 #endif
