@@ -1,0 +1,184 @@
+// Alignment report in its four formats, on hand-built MA lists.
+//
+// Fixture: query record of L = 100 letters with ACGTACGTAC at 10..19, and
+// subject record 1 (chr1, starting at 30 in the set) with GCGTACCTAC at
+// 50..59: one MA qs 10, qe 20, ss 50, se 60 (one anchoring tuple of ten
+// pairs), one transition (A/G at query 10) and one transversion (G/C at
+// query 16), so stat1 = (0, 2, 0). K 0.5, lambda 0.5, query set 100 and
+// subject set 200 letters, score 20: E = 10000 e^-10 = 0.45399929...,
+// B = (10 + ln 2) / ln 2 = 15.4269504.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "assembly/tuple.h"
+#include "driver/global_var.h"
+#include "output/display.h"
+#include "test_support.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+std::vector<char> Repeat(char letter, int n) { return Codes(std::string(n, letter)); }
+
+std::vector<char> Join(std::initializer_list<std::vector<char>> parts) {
+  std::vector<char> all;
+  for (const std::vector<char> &p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+class AlignmentReport : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetForTest();
+    gp_seeds_span[0] = 10;  // the anchoring tuple covers the ten pairs
+    gp_k_blast = 0.5;
+    gp_lambda_blast = 0.5;
+    gp_querysize = 100;
+    gp_textsize = 200;
+    gv_outstream = nullptr;
+    text = Join({Repeat('A', 30), Repeat('C', 50), Codes("GCGTACCTAC"), Repeat('C', 20)});
+    aligned_query = Join({Repeat('T', 10), Codes("ACGTACGTAC"), Repeat('T', 80)});
+    other_query = Repeat('T', 100);
+  }
+  void TearDown() override {
+    for (MA *m : made) {
+      free(m->tuples);
+      free(m);
+    }
+    gv_first_MA = gv_last_MA = nullptr;
+  }
+
+  // Appends an MA on subject record 1 to the list at gv_first_MA.
+  MA *Add(int strand, int qs, int ss, int len, int score) {
+    Tuple *t = static_cast<Tuple *>(calloc(1, sizeof(Tuple)));
+    t->occurrence = ss;
+    t->distance = ss - qs;
+    t->size = 0;
+    t->seed = 0;
+    MA *m = static_cast<MA *>(calloc(1, sizeof(MA)));
+    m->tuples = t;
+    m->strand = uint8_t(strand);
+    m->chunk = 1;
+    m->query_start = qs;
+    m->query_end = qs + len;
+    m->subject_start = ss;
+    m->subject_end = ss + len;
+    m->blastscore = score;
+    if (made.empty())
+      gv_first_MA = m;
+    else
+      made.back()->next = m, m->prev = made.back();
+    gv_last_MA = m;
+    made.push_back(m);
+    return m;
+  }
+
+  // Runs the report with the forward query, and the reverse complement when
+  // rc is set (the aligned letters then lie on the reverse complement).
+  std::string Report(int format, bool rc = false) {
+    gp_display = format;
+    CaptureStdout();
+    Display_Alignements(100, rc ? other_query.data() : aligned_query.data(), rc ? aligned_query.data() : nullptr,
+                        "q1", text.data(), 2, names, sizes, starts);
+    return GetCapturedStdout();
+  }
+
+  std::vector<char> text, aligned_query, other_query;
+  std::vector<MA *> made;
+  char name0[5] = "chr0", name1[5] = "chr1";
+  char *names[2] = {name0, name1};
+  const int sizes[2] = {30, 80};
+  const int starts[2] = {0, 30};
+};
+
+const char kTabularHeader[] =
+    "# Fields: Query id, Subject id, % identity, alignment length, mismatches, gap openings, q. start, q. end, "
+    "s. start, s. end, e-value, bit score\n";
+const char kLightHeader[] = "# q. start,\tq. end,\ts. start,\ts. end,\tq. length,\ts.length,\tf/r \n";
+
+TEST_F(AlignmentReport, ForwardStrandInEveryTerseFormat) {
+  Add(0, 10, 50, 10, 20);
+  EXPECT_EQ(Report(0), "*(11-20)(51-60) Ev: 0.453999 s: 10/10 f\n");
+  // Identity 100 - 2 / 11 x 100 over the length max(11, 11); 2 mismatches, 0 gaps.
+  EXPECT_EQ(Report(2), std::string(kTabularHeader) + "q1\tchr1\t81.82\t11\t2\t0\t11\t20\t51\t60\t0.45\t15.4\n");
+  EXPECT_EQ(Report(3), std::string(kLightHeader) + "11\t20\t51\t60\t11\t11\tf\n");
+}
+
+TEST_F(AlignmentReport, ReverseStrandPositionConversions) {
+  Add(1, 10, 50, 10, 20);
+  EXPECT_EQ(Report(0, true), "*(90-81)(51-60) Ev: 0.453999 s: 10/10 r\n");
+  // The statistics are taken on the reverse complement (the forward query
+  // holds only T here, which would give ten mismatches).
+  EXPECT_EQ(Report(2, true), std::string(kTabularHeader) + "q1\tchr1\t81.82\t11\t2\t0\t80\t89\t61\t50\t0.45\t15.4\n");
+  EXPECT_EQ(Report(3, true), std::string(kLightHeader) + "90\t80\t51\t60\t11\t11\tr\n");
+}
+
+TEST_F(AlignmentReport, DetailedFormat) {
+  Add(0, 10, 50, 10, 20);
+  const std::string report = Report(1);
+  const std::string head =
+      "*(11-20)(51-60) Ev: 0.453999 s: 10/10 f\n"
+      "* q1 (forward strand) / chr1 (forward strand)\n"
+      "* score = 20 : bitscore = 15.43\n"
+      "* mutations per triplet 0, 2, 0 (1.11e-01) | ts : 1 tv : 1\n\n";
+  ASSERT_GE(report.size(), head.size());
+  EXPECT_EQ(report.substr(0, head.size()), head);
+  // The aligned text follows: query and subject letters on their own lines.
+  const std::string text_part = report.substr(head.size());
+  EXPECT_NE(text_part.find("ACGTACGTAC"), std::string::npos) << text_part;
+  EXPECT_NE(text_part.find("GCGTACCTAC"), std::string::npos) << text_part;
+}
+
+TEST_F(AlignmentReport, DetailedFormatNamesTheReverseStrand) {
+  Add(1, 10, 50, 10, 20);
+  const std::string report = Report(1, true);
+  EXPECT_NE(report.find("* q1 (reverse complementary strand) / chr1 (forward strand)\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("* mutations per triplet 0, 2, 0 (1.11e-01) | ts : 1 tv : 1\n\n"), std::string::npos);
+}
+
+TEST_F(AlignmentReport, LimitOfReportedAlignments) {
+  Add(0, 10, 50, 10, 30);
+  Add(0, 12, 52, 5, 20);
+  Add(0, 14, 54, 3, 10);
+  gp_nbmaxlines = 1;  // -O 1: the head of the list only
+  for (int format : {0, 1, 2, 3}) {
+    const std::string report = Report(format);
+    EXPECT_NE(report.find("11"), std::string::npos);
+    EXPECT_EQ(report.find("13"), std::string::npos) << format << "\n" << report;
+  }
+  gp_nbmaxlines = 2;
+  EXPECT_EQ(Report(3), std::string(kLightHeader) + "11\t20\t51\t60\t11\t11\tf\n13\t17\t53\t57\t6\t6\tf\n");
+}
+
+TEST_F(AlignmentReport, EmptyListWritesOnlyTheTabularHeaders) {
+  EXPECT_EQ(Report(0), "");
+  EXPECT_EQ(Report(1), "");
+  EXPECT_EQ(Report(2), kTabularHeader);
+  EXPECT_EQ(Report(3), kLightHeader);
+}
+
+TEST_F(AlignmentReport, OutputFileTakesTheWholeReport) {
+  Add(0, 10, 50, 10, 20);
+  char path[] = "/tmp/qarn_alignments_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  gv_outstream = fdopen(fd, "w");
+  EXPECT_EQ(Report(1), "");  // nothing on standard output
+  EXPECT_EQ(Close_Report_Stream(), 0);
+  FILE *back = fopen(path, "r");
+  std::string content;
+  for (int c; (c = fgetc(back)) != EOF;) content += char(c);
+  fclose(back);
+  remove(path);
+  EXPECT_EQ(content.rfind("*(11-20)(51-60) Ev: 0.453999 s: 10/10 f\n* q1 (forward strand)", 0), 0u) << content;
+  EXPECT_NE(content.find("GCGTACCTAC"), std::string::npos);
+}
+
+}  // namespace
