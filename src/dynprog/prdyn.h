@@ -6,6 +6,8 @@
 #ifndef QARN_DYNPROG_PRDYN_H
 #define QARN_DYNPROG_PRDYN_H
 
+#include <climits>
+
 struct FeatureAssemble;
 struct MA;
 
@@ -20,8 +22,12 @@ int right_alignment_SG(const char *s1, int p1, int m1, const char *s2, int p2, i
 
 // ---- inter-seed alignment ----
 int alignment_SG_Strait(const char *s1, int p1, const char *s2, int p2, int n, FeatureAssemble *job);
+// n1 and n2 are the lengths of s1 and s2 (the query record and the subject
+// record): the band reaches up to gp_delta_stat letters beyond both ends of
+// the regions, and a letter outside [0, n) is never read but costs INF.
+// A negative position is always outside.
 int alignment_SG_Border(const char *s1, int p1, int L1, const char *s2, int p2, int L2, int X,
-                        FeatureAssemble *job);
+                        FeatureAssemble *job, int n1 = INT_MAX, int n2 = INT_MAX);
 
 // ---- rescoring and statistics ----
 int alignment_SG_score(const char *s1, int p1, int L1, const char *s2, int p2, int L2, int *score);

@@ -1,0 +1,174 @@
+// X-drop extension of an alignment's ends and the inter-seed alignment
+// (ungapped sums and the banded gapped stretch), all in costs, all inside
+// the job's scratch table buffer01.
+#include "dynprog/prdyn.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "driver/main.h"
+#include "dynprog/prdyn_internal.h"
+#include "stats/util.h"
+
+using prdyn::CappedAdd;
+using prdyn::Cost;
+
+namespace {
+
+constexpr int kDefaultScratchSize = 8388608;
+
+// Entries of the smallest scratch table handed out so far: both jobs get
+// the same size in a run, and the kernels never index past it.
+std::atomic<long long> scratch_entries{kDefaultScratchSize + 1LL};
+
+long long ScratchEntries() { return scratch_entries.load(std::memory_order_relaxed); }
+
+// Antidiagonal X-drop extension. Letter x (>= 1) of the first sequence is
+// s1[p1 - x] to the left, s1[p1 + x - 1] to the right; likewise for s2.
+// Four rolling arrays of n + 1 entries indexed by x: gap states of even and
+// odd antidiagonals, then pair states of even and odd antidiagonals. Each
+// antidiagonal is visited with x decreasing, so that index x - 1 of the
+// current parity still holds antidiagonal k - 2 when cell x reads it.
+template <bool kLeft>
+void XdropExtend(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost, int *e1,
+                 int *e2, int *buffer) {
+  *cost = 0;
+  *e1 = p1;
+  *e2 = p2;
+  long long n = std::min(m1, m2);
+  n = std::min(n, ScratchEntries() / 4 - 1);
+  if (n <= 0 || !buffer) return;
+  const int open = prdyn::GapOpen(), ext = prdyn::GapExtend();
+  const long long stride = n + 1;
+  int *gap[2] = {buffer, buffer + stride};
+  int *pair[2] = {buffer + 2 * stride, buffer + 3 * stride};
+  for (long long x = 0; x < n; x++) gap[0][x] = gap[1][x] = pair[0][x] = pair[1][x] = INF;
+  pair[0][0] = 0;
+  // a1[x] / a2[y] address letter x / y in both directions.
+  const char *a1 = kLeft ? s1 + p1 : s1 + p1 - 1;
+  const char *a2 = kLeft ? s2 + p2 : s2 + p2 - 1;
+  const int dir = kLeft ? -1 : 1;
+
+  int best = 0, previous = INF, drop = 0;
+  for (int k = 1; k <= n; k++) {
+    int *g = gap[k & 1], *m = pair[k & 1];  // antidiagonal k, holding k - 2 before
+    const int *g1 = gap[(k - 1) & 1], *m1p = pair[(k - 1) & 1];
+    int low = INF, low_x = 0;
+    for (int x = k; x >= 0; x--) {
+      const int y = k - x;
+      int m_prev = INF, g_prev = INF;
+      if (y >= 1) m_prev = m1p[x], g_prev = g1[x];  // (x, y - 1)
+      if (x >= 1) m_prev = std::min(m_prev, m1p[x - 1]), g_prev = std::min(g_prev, g1[x - 1]);  // (x - 1, y)
+      const int g_new = std::min(CappedAdd(open, m_prev), CappedAdd(ext, g_prev));
+      int m_new = INF;
+      if (x >= 1 && y >= 1)
+        m_new = CappedAdd(Cost(a1[dir * x], a2[dir * y]), std::min(m[x - 1], g[x - 1]));
+      g[x] = g_new;
+      m[x] = m_new;
+      if (m_new <= low) low = m_new, low_x = x;  // x decreasing: the smallest x wins ties
+    }
+    if ((k & 1) == 0) drop = std::min(previous, low);
+    if (drop >= X) break;
+    if (low < best) {
+      best = low;
+      *cost = low;
+      *e1 = p1 + dir * low_x;
+      *e2 = p2 + dir * (k - low_x);
+    }
+    previous = low;
+  }
+}
+
+// Letters of the band alignment: the row sequence (shorter region) and the
+// band sequence, with bounds; a letter outside its record costs INF.
+struct BandLetters {
+  const char *rows, *band;
+  long long r0, b0, nr, nb;
+  bool rows_first;  // the row sequence is s1
+
+  int CellCost(int j, int k, int D) const {
+    const long long r = r0 + j, b = b0 + j + k - D;
+    if (r < 0 || r >= nr || b < 0 || b >= nb) return INF;
+    return rows_first ? Cost(rows[r], band[b]) : Cost(band[b], rows[r]);
+  }
+};
+
+}  // namespace
+
+int initialise_alignment(int size, FeatureAssemble *job) {
+  const long long entries = std::max(size, 0) + 1LL;
+  job->buffer01 = AllocArray<int>(size_t(entries), "feature->buffer01", "initialise_aligment");
+  long long known = scratch_entries.load();
+  while (entries < known && !scratch_entries.compare_exchange_weak(known, entries)) {
+  }
+  return 0;
+}
+
+int left_alignment_SG(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost, int *e1,
+                      int *e2, FeatureAssemble *job) {
+  XdropExtend<true>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job ? job->buffer01 : nullptr);
+  return 0;
+}
+
+int right_alignment_SG(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost,
+                       int *e1, int *e2, FeatureAssemble *job) {
+  XdropExtend<false>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job ? job->buffer01 : nullptr);
+  return 0;
+}
+
+int alignment_SG_Strait(const char *s1, int p1, const char *s2, int p2, int n, FeatureAssemble *) {
+  int sum = 0;
+  for (int i = 1; i < n; i++) sum += Cost(s1[p1 + i], s2[p2 + i]);
+  return sum;
+}
+
+int alignment_SG_Border(const char *s1, int p1, int L1, const char *s2, int p2, int L2, int X,
+                        FeatureAssemble *job, int n1, int n2) {
+  const int give_up = X < INT_MAX ? X + 1 : X;
+  const int D = gp_delta_stat;
+  // Without a band half-width the end slot D + d lies outside the band.
+  if (D <= 0 || !job || !job->buffer01) return give_up;
+  L1 = std::max(L1, 1);  // a region never holds fewer than its anchor
+  L2 = std::max(L2, 1);
+  const bool rows_first = L1 < L2;
+  const int Ls = std::min(L1, L2);
+  const long long d = std::abs((long long)L2 - L1);
+  const long long W0_wide = 2LL * D + d;
+  if (4 * W0_wide > ScratchEntries()) return give_up;
+  const int W0 = int(W0_wide), end_slot = D + int(d);
+  const int open = prdyn::GapOpen(), ext = prdyn::GapExtend();
+
+  int *buffer = job->buffer01;
+  int *R[2] = {buffer, buffer + W0};
+  int *G[2] = {buffer + 2 * W0, buffer + 3 * W0};
+  // Row 0 in both parities: slots that an odd row never writes keep their
+  // row-0 value, which the centre rule of later rows may read.
+  for (int k = 0; k < W0; k++) {
+    const long long v = std::min<long long>(open + (long long)ext * std::abs(k - D), INF);
+    R[0][k] = R[1][k] = G[0][k] = G[1][k] = int(v);
+  }
+  R[0][D] = G[0][D] = R[1][D] = G[1][D] = 0;
+
+  const BandLetters letters = rows_first ? BandLetters{s1, s2, p1, p2, n1, n2, true}
+                                         : BandLetters{s2, s1, p2, p1, n2, n1, false};
+  auto at = [W0](const int *row, int k) { return k >= 0 && k < W0 ? row[k] : INF; };
+  int lo = 0, W = W0;
+  for (int j = 1; j < Ls; j++) {
+    const int *pR = R[(j - 1) & 1], *pG = G[(j - 1) & 1];
+    int *cR = R[j & 1], *cG = G[j & 1];
+    for (int k = lo; k < W; k++) cR[k] = CappedAdd(letters.CellCost(j, k, D), std::min(pR[k], pG[k]));
+    while (cR[lo] > X && lo + 1 < W) lo++;
+    while (W - 1 > 0 && cR[W - 1] > X) W--;
+    if (W - 1 < lo) return give_up;
+    cG[D] = std::min(CappedAdd(open, std::min(at(pR, D - 1), at(pR, D + 1))),
+                     CappedAdd(ext, std::min(at(pG, D - 1), at(pG, D + 1))));
+    if (D > lo)
+      for (int k = D; k > lo; k--)
+        cG[k - 1] = std::min(CappedAdd(open, std::min(pR[k - 1], cR[k])), CappedAdd(ext, std::min(pG[k - 1], cG[k])));
+    if (D < W)
+      for (int k = D; k < W; k++)
+        cG[k] = std::min(CappedAdd(open, std::min(pR[k], cR[k - 1])), CappedAdd(ext, std::min(pG[k], cG[k - 1])));
+  }
+  return at(R[(Ls - 1) & 1], end_slot);
+}
