@@ -48,7 +48,7 @@ int GapScore(const Chain &ch, const Tuple *c, int query_gap, int subject_gap, in
   int q = QueryEnd(c, ch.offset) - 1, s = SubjectEnd(c) - 1;
   if (query_gap == subject_gap) return -alignment_SG_Strait(ch.query, q, ch.subject, s, query_gap + 1, ch.job);
   return -alignment_SG_Border(ch.query, q, query_gap + 1, ch.subject, s, subject_gap + 1,
-                              gp_xdrop + next_score + 1, ch.job);
+                              gp_xdrop + next_score + 1, ch.job, ch.query_size, ch.subject_size);
 }
 
 // Extends the segment first .. last at both ends and keeps it as an MA

@@ -26,6 +26,7 @@ struct Search {
   int *list[QARN_MAX_SEEDS];
   HashDiag last_hit;      // diagonal -> scan position of its last hit
   HashDiag tuple_table;   // diagonal -> most recent Tuple created on it
+  KeyScan *scan;          // rolling keys of the scanned side, per pattern
   bool weighted_first;    // forward single-sequence rule for a list's first tuple
   clock_t mark;           // reference of the processor clock
 };
@@ -38,6 +39,7 @@ void StartSearch(Search &s, FeatureAssemble *job, const char *indexed, int n, in
   job->diagonal_offset = offset;
   job->first_tl = job->last_tl = CreateTupleList();
   for (int p = 0; p < gp_nb_seeds; p++) CreateKeyList(indexed, n, &s.first[p], &s.list[p], p);
+  s.scan = AllocArray<KeyScan>(gp_nb_seeds > 0 ? gp_nb_seeds : 1, "scan", "StartSearch");
   s.last_hit = initHash(gp_hash_size, gp_hash_element);
   s.tuple_table = initHash(gp_hash_size, gp_hash_element);
   s.mark = clock();
@@ -51,6 +53,14 @@ void EndSearch(Search &s) {
     free(s.list[p]);
     free(s.first[p]);
   }
+  free(s.scan);
+}
+
+// Prepares the rolling keys of every pattern that has a window in
+// scanned[0 .. n).
+void StartKeys(Search &s, const char *scanned, int n) {
+  for (int p = 0; p < gp_nb_seeds; p++)
+    if (gp_seeds_span[p] <= n) KeyScanStart(&s.scan[p], scanned, 0, p);
 }
 
 // Adds the processor time elapsed since the reference to *clock_sum and
@@ -149,10 +159,10 @@ void ProcessHit(Search &s, int i, int d, int p, int lo, int hi) {
   putHashOneDiagValue(&s.last_hit, d, i);
 }
 
-// The occurrences of the key of window i of pattern p in the query index:
-// list[from .. to).
-inline void KeyRun(const Search &s, const char *scanned, int i, int p, int *from, int *to) {
-  int k = Key(scanned, i, p);
+// The occurrences of the key of the next window of pattern p (windows are
+// taken in order from 0) in the query index: list[from .. to).
+inline void KeyRun(Search &s, int p, int *from, int *to) {
+  int k = KeyScanNext(&s.scan[p]);
   *from = s.first[p][k];
   *to = s.first[p][k + 1];
 }
@@ -166,13 +176,14 @@ int AssembleOneSequence(const char *indexed, const char *scanned, int n, Feature
   Search s;
   StartSearch(s, job, indexed, n, reverse ? L : 0, !reverse);
   const int offset = job->diagonal_offset;
+  StartKeys(s, scanned, n);
   for (job->i_current = 0; job->i_current < L; job->i_current++) {
     const int i = job->i_current;
     const int limit = reverse ? L - i : i - gp_distdiag;
     for (int p = 0; p < gp_nb_seeds; p++) {
       if (i + gp_seeds_span[p] > n) continue;
       int from, to;
-      KeyRun(s, scanned, i, p, &from, &to);
+      KeyRun(s, p, &from, &to);
       const int *list = s.list[p];
       for (int j = from; j < to; j++) {
         int o = list[j];
@@ -195,12 +206,13 @@ void ScanRecord(Search &s, const char *query, int q, const char *record, int n_r
   resetHash(&s.last_hit);
   resetHash(&s.tuple_table);
   const int M = n_r - gp_seeds_span_min + 1;
+  StartKeys(s, record, n_r);
   for (job->i_current = 0; job->i_current < M; job->i_current++) {
     const int i = job->i_current;
     for (int p = 0; p < gp_nb_seeds; p++) {
       if (i + gp_seeds_span[p] > n_r) continue;
       int from, to;
-      KeyRun(s, record, i, p, &from, &to);
+      KeyRun(s, p, &from, &to);
       const int *list = s.list[p];
       for (int j = from; j < to; j++) ProcessHit(s, i, L + i - list[j], p, i + 1, i + L);
     }

@@ -1,0 +1,353 @@
+// Seed assembly: the shift table, the scan limits (hit counts against a
+// brute-force count of equal-key window pairs), the chaining rules on
+// hand-placed windows in an N background (N windows carry the disabled key
+// 0), and planted repeats found by the three searches.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "assembly/assemble.h"
+#include "assembly/tuple.h"
+#include "driver/global_var.h"
+#include "driver/main.h"
+#include "dynprog/prdyn.h"
+#include "seeds/kword.h"
+#include "test_support.h"
+
+namespace {
+
+int *SharedBuffer() {
+  static FeatureAssemble owner;
+  if (!owner.buffer01) initialise_alignment(8388608, &owner);
+  return owner.buffer01;
+}
+
+std::string RandomBases(std::mt19937 &rng, int n) {
+  std::string s;
+  for (int k = 0; k < n; k++) s += "ACGT"[rng() % 4];
+  return s;
+}
+
+std::string ReverseComplement(const std::string &s) {
+  std::string r(s.rbegin(), s.rend());
+  for (char &c : r) c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'G' ? 'C' : c == 'C' ? 'G' : c;
+  return r;
+}
+
+std::vector<char> RcCodes(const std::vector<char> &codes) {
+  std::vector<char> r(codes.rbegin(), codes.rend());
+  for (char &c : r) c ^= 1;
+  return r;
+}
+
+// Copy of s with a substitution every `every` letters (a transversion to
+// keep it simple) and the letter at `deleted` removed (none when -1).
+std::string Mutate(const std::string &s, int every, int deleted) {
+  std::string m = s;
+  for (size_t k = every / 2; k < m.size(); k += every) m[k] = m[k] == 'A' ? 'C' : 'A';
+  if (deleted >= 0) m.erase(deleted, 1);
+  return m;
+}
+
+class AssembleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetForTest();
+    gp_rho_stat = 187;
+    gp_delta_stat = 8;
+    gp_minscore = 30;
+    initialise_deltashift();
+    NewJob(0);
+  }
+
+  void NewJob(int strand) {
+    job = FeatureAssemble();
+    InitFeatureAssemble(&job);
+    job.buffer01 = SharedBuffer();
+    job.strand = strand;
+  }
+
+  std::vector<MA *> MAs() const {
+    std::vector<MA *> v;
+    for (MA *m = job.first_MA; m; m = m->next) v.push_back(m);
+    return v;
+  }
+
+  // An MA within `slack` of the given coordinates and chunk, or null.
+  MA *Find(int qs, int ss, int qe, int se, int chunk = 0, int slack = 5) const {
+    for (MA *m : MAs())
+      if (m->chunk == chunk && std::abs(m->query_start - qs) <= slack && std::abs(m->subject_start - ss) <= slack &&
+          std::abs(m->query_end - qe) <= slack && std::abs(m->subject_end - se) <= slack)
+        return m;
+    return nullptr;
+  }
+
+  // An MA of the chunk that covers the region (within `slack`) and holds a
+  // tuple on its diagonal: a chance hit within rho before a repeat may join
+  // its chain and lengthen the MA.
+  MA *FindCovering(int qs, int ss, int qe, int se, int chunk, int slack) const {
+    for (MA *m : MAs()) {
+      bool covers = m->chunk == chunk && m->query_start <= qs + slack && m->subject_start <= ss + slack &&
+                    m->query_end >= qe - slack && m->subject_end >= se - slack;
+      for (Tuple *t = m->tuples; covers && t; t = t->next)
+        if (t->distance == ss - qs) return m;
+    }
+    return nullptr;
+  }
+
+  std::string Describe() const {
+    std::string d;
+    for (MA *m : MAs())
+      d += "[chunk " + std::to_string(m->chunk) + " q " + std::to_string(m->query_start) + ".." +
+           std::to_string(m->query_end) + " s " + std::to_string(m->subject_start) + ".." +
+           std::to_string(m->subject_end) + " score " + std::to_string(m->blastscore) + "] ";
+    return d;
+  }
+
+  FeatureAssemble job;
+};
+
+TEST_F(AssembleTest, DeltaShiftOrdersShiftsByDistanceLowerFirst) {
+  gp_delta_stat = 2;
+  initialise_deltashift();
+  std::vector<int> got(deltashift, deltashift + 7);
+  EXPECT_EQ(got, (std::vector<int>{0, -1, 1, -2, 2, -3, 3}));
+  gp_delta_stat = 0;
+  initialise_deltashift();
+  EXPECT_EQ(std::vector<int>(deltashift, deltashift + 3), (std::vector<int>{0, -1, 1}));
+}
+
+// Brute-force number of seed hits: pairs of windows (scanned i, indexed o)
+// with the same enabled key, within the job's limit.
+enum class Mode { Forward, Reverse, Double };
+int CountHits(const std::vector<char> &indexed, const std::vector<char> &scanned, Mode mode) {
+  int n_idx = int(indexed.size()), n = int(scanned.size());
+  int L = (mode == Mode::Double ? n_idx : n) - gp_seeds_span_min + 1;
+  int hits = 0;
+  for (int p = 0; p < gp_nb_seeds; p++) {
+    int span = gp_seeds_span[p], top = (1 << gp_seeds_bitweight[p]) - 1;
+    for (int i = 0; i + span <= n && i < n - gp_seeds_span_min + 1; i++) {
+      int k = Key(scanned.data(), i, p);
+      if (k == 0 || k == top) continue;
+      for (int o = 0; o + span <= n_idx; o++) {
+        bool allowed = mode == Mode::Double || (mode == Mode::Forward ? o < i - gp_distdiag : o < L - i);
+        if (allowed && Key(indexed.data(), o, p) == k) hits++;
+      }
+    }
+  }
+  return hits;
+}
+
+TEST_F(AssembleTest, EveryHitWithinTheScanLimitsIsCounted) {
+  // Random sequences with some repeated stretches, so that keys recur.
+  std::mt19937 rng(1234);
+  std::string a = RandomBases(rng, 700);
+  std::string seq = a + a.substr(100, 60) + ReverseComplement(a.substr(300, 50)) + RandomBases(rng, 90) +
+                    a.substr(20, 45) + "NNNN" + a.substr(600, 40);
+  std::vector<char> codes = Codes(seq);
+  int n = int(codes.size());
+
+  Assemble_Single(codes.data(), n, &job);
+  EXPECT_EQ(job.nb_seeds, CountHits(codes, codes, Mode::Forward));
+  EXPECT_GT(job.nb_seeds, 0);
+
+  std::vector<char> rc = RcCodes(codes);
+  NewJob(1);
+  Assemble_SingleRev(rc.data(), codes.data(), n, &job);
+  EXPECT_EQ(job.nb_seeds, CountHits(rc, codes, Mode::Reverse));
+  EXPECT_GT(job.nb_seeds, 0);
+
+  std::vector<char> query = Codes(a.substr(50, 400));
+  int sizes[] = {n};
+  int starts[] = {0};
+  NewJob(0);
+  MultiAssemble_Double(query.data(), int(query.size()), codes.data(), n, 1, nullptr, sizes, starts, &job);
+  EXPECT_EQ(job.nb_seeds, CountHits(query, codes, Mode::Double));
+  EXPECT_GT(job.nb_seeds, 0);
+}
+
+// Windows placed by hand in a sequence of N: each copy of a word is a hit
+// only where the whole window lies inside the word.
+struct Placement {
+  std::string word;
+  int first, second;  // positions of the two copies
+};
+std::vector<char> Place(int n, const std::vector<Placement> &words) {
+  std::string s(n, 'N');
+  for (const Placement &w : words) {
+    s.replace(w.first, w.word.size(), w.word);
+    s.replace(w.second, w.word.size(), w.word);
+  }
+  return Codes(s);
+}
+
+TEST_F(AssembleTest, ChainingRulesOnPlacedWindows) {
+  std::mt19937 rng(99);
+  const std::string w1 = RandomBases(rng, 17), w2 = RandomBases(rng, 17);
+  const std::string w18 = RandomBases(rng, 18), w22 = RandomBases(rng, 22);
+  struct Case {
+    const char *name;
+    std::vector<Placement> words;
+    int seeds, chains;
+  } cases[] = {
+      {"one isolated hit", {{w1, 100, 300}}, 1, 0},
+      {"two hits on one diagonal form a list", {{w18, 100, 300}}, 2, 1},
+      {"copies gp_distdiag apart give no hit", {{w1, 100, 136}}, 0, 0},
+      {"copies gp_distdiag + 1 apart give a hit", {{w1, 100, 137}}, 1, 0},
+      {"two patterns on one window pair start a list", {{w22, 100, 300}}, 7, 1},
+      {"same diagonal, rho - 1 behind", {{w1, 100, 400}, {w2, 286, 586}}, 2, 1},
+      {"same diagonal, rho behind", {{w1, 100, 400}, {w2, 287, 587}}, 2, 0},
+      {"delta + 1 diagonals above the partner", {{w1, 100, 300}, {w2, 150, 359}}, 2, 1},
+      {"delta + 2 diagonals above the partner", {{w1, 100, 300}, {w2, 150, 360}}, 2, 0},
+      {"delta diagonals below the partner", {{w1, 100, 300}, {w2, 150, 342}}, 2, 1},
+      {"delta + 1 diagonals below the partner", {{w1, 100, 300}, {w2, 150, 341}}, 2, 0},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    std::vector<char> seq = Place(700, c.words);
+    Assemble_Single(seq.data(), int(seq.size()), &job);
+    EXPECT_EQ(job.nb_seeds, c.seeds) << c.name;
+    EXPECT_EQ(job.nb_chains_built, c.chains) << c.name;
+    EXPECT_EQ(job.first_tl->next, nullptr) << c.name;
+    EXPECT_EQ(job.last_tl, job.first_tl) << c.name;
+  }
+}
+
+TEST_F(AssembleTest, ForwardJobStartsAListWithTheWeightOfTwoBits) {
+  // Two 17-letter words 50 apart on one diagonal: one list of two tuples.
+  // Forward single-sequence job: 2 + 20 = 22; two-sequence job: 20 + 20.
+  std::mt19937 rng(7);
+  const std::string w1 = RandomBases(rng, 17), w2 = RandomBases(rng, 17);
+  struct Case {
+    bool forward;
+    int group_size, tested;
+  } cases[] = {{true, 11, 1}, {true, 12, 0}, {false, 20, 1}, {false, 21, 0}};
+  for (const Case &c : cases) {
+    SetUp();
+    gp_minimum_score_seeds = c.group_size;
+    if (c.forward) {
+      std::vector<char> seq = Place(600, {{w1, 100, 300}, {w2, 150, 350}});
+      Assemble_Single(seq.data(), int(seq.size()), &job);
+    } else {
+      std::vector<char> query = Codes(std::string(50, 'N') + w1 + std::string(33, 'N') + w2 + std::string(50, 'N'));
+      std::vector<char> subject = Codes(std::string(200, 'N') + w1 + std::string(33, 'N') + w2 + std::string(50, 'N'));
+      int sizes[] = {int(subject.size())}, starts[] = {0};
+      MultiAssemble_Double(query.data(), int(query.size()), subject.data(), sizes[0], 1, nullptr, sizes, starts,
+                           &job);
+    }
+    EXPECT_EQ(job.nb_chains_built, 1);
+    EXPECT_EQ(job.nb_chains_tested, c.tested) << (c.forward ? "forward" : "double") << " s=" << c.group_size;
+  }
+}
+
+TEST_F(AssembleTest, ShortSequenceHasNoScanPosition) {
+  std::vector<char> seq = Codes("ACGTACGTACGTACG");  // 15 < 17
+  Assemble_Single(seq.data(), int(seq.size()), &job);
+  EXPECT_EQ(job.i_current, 0);
+  EXPECT_EQ(job.first_MA, nullptr);
+  EXPECT_EQ(job.nb_seeds, 0);
+  std::vector<char> rc = RcCodes(seq);
+  NewJob(1);
+  Assemble_SingleRev(rc.data(), seq.data(), int(seq.size()), &job);
+  EXPECT_EQ(job.first_MA, nullptr);
+}
+
+TEST_F(AssembleTest, PlantedDirectRepeatIsFound) {
+  // [500, 900) copied to 2000 with a substitution every 25 letters and the
+  // letter at offset 200 of the copy deleted: the copy ends at 2399.
+  std::mt19937 rng(2024);
+  std::string s = RandomBases(rng, 3000);
+  std::string copy = Mutate(s.substr(500, 400), 25, 200);
+  s.replace(2000, copy.size(), copy);
+  std::vector<char> seq = Codes(s);
+  Assemble_Single(seq.data(), int(seq.size()), &job);
+  MA *m = Find(500, 2000, 900, 2399, 0, 10);
+  ASSERT_NE(m, nullptr) << Describe();
+  EXPECT_GT(m->blastscore, gp_minscore);
+  EXPECT_GT(m->blastscore, 800);  // 384 identities, 16 transversions, one gap
+  EXPECT_EQ(m->strand, 0);
+  EXPECT_EQ(m->tuples->distance, 1500);  // diagonal of the first anchor
+  EXPECT_GT(job.clock_chain + job.clock_align, -1.0);
+  EXPECT_EQ(job.last_tl, job.first_tl);
+}
+
+TEST_F(AssembleTest, PlantedInvertedRepeatIsFoundOnce) {
+  // [500, 900) reverse complemented to 2000: on the reverse complement
+  // (length 3000) the partner of subject [500, 900) is query [600, 1000).
+  std::mt19937 rng(77);
+  std::string s = RandomBases(rng, 3000);
+  std::string copy = Mutate(ReverseComplement(s.substr(500, 400)), 30, -1);
+  s.replace(2000, copy.size(), copy);
+  std::vector<char> seq = Codes(s), rc = RcCodes(seq);
+  NewJob(1);
+  Assemble_SingleRev(rc.data(), seq.data(), int(seq.size()), &job);
+  MA *m = Find(600, 500, 1000, 900);
+  ASSERT_NE(m, nullptr) << Describe();
+  EXPECT_EQ(m->strand, 1);
+  EXPECT_GT(m->blastscore, 800);
+  // The same pair seen from the other window would be query [2100, 2500)
+  // against subject [2000, 2400): the scan limit never meets it.
+  EXPECT_EQ(Find(2100, 2000, 2500, 2400, 0, 50), nullptr) << Describe();
+}
+
+TEST_F(AssembleTest, TwoSequenceSearchReportsEachRecord) {
+  std::mt19937 rng(31);
+  std::string query = RandomBases(rng, 1000);
+  std::string r0 = RandomBases(rng, 1500), r1 = RandomBases(rng, 10), r2 = RandomBases(rng, 1200);
+  r0.replace(700, 400, query.substr(200, 400));
+  std::string copy = Mutate(query.substr(100, 400), 40, -1);
+  r2.replace(300, 400, copy);
+  std::string text = r0 + r1 + r2;
+  std::vector<char> q = Codes(query), t = Codes(text);
+  int sizes[] = {1500, 10, 1200}, starts[] = {0, 1500, 1510};
+  MultiAssemble_Double(q.data(), 1000, t.data(), int(t.size()), 3, nullptr, sizes, starts, &job);
+  EXPECT_NE(Find(200, 700, 600, 1100, 0), nullptr) << Describe();
+  EXPECT_NE(Find(100, 300, 500, 700, 2), nullptr) << Describe();
+  for (MA *m : MAs()) EXPECT_NE(m->chunk, 1);
+  EXPECT_EQ(job.last_tl, job.first_tl);
+
+  // The query record itself as record 0 of the subject set: the identical
+  // copy lies on diagonal L and is found whole.
+  NewJob(0);
+  std::string text2 = query + r2;
+  std::vector<char> t2 = Codes(text2);
+  int sizes2[] = {1000, 1200}, starts2[] = {0, 1000};
+  MultiAssemble_Double(q.data(), 1000, t2.data(), int(t2.size()), 2, nullptr, sizes2, starts2, &job);
+  MA *self = Find(0, 0, 1000, 1000, 0, 2);
+  ASSERT_NE(self, nullptr) << Describe();
+  EXPECT_EQ(self->blastscore, 3000);
+  EXPECT_NE(Find(100, 300, 500, 700, 1), nullptr) << Describe();
+}
+
+TEST_F(AssembleTest, LongSequenceWithManyRepeatsAcrossHandOffs) {
+  // 40 kb with 30 planted direct repeats of 150 to 450 letters, some spanning
+  // a multiple of 8192; every one is found (on its own diagonal), and the
+  // periodic hand-offs release every list. (A chance hit within rho before a
+  // repeat, on a nearby diagonal, may start its chain: the MA then begins
+  // earlier.)
+  std::mt19937 rng(555);
+  std::string s = RandomBases(rng, 40000);
+  struct Repeat {
+    int from, to, length;
+  };
+  std::vector<Repeat> repeats;
+  for (int k = 0; k < 30; k++) {
+    int length = 150 + int(rng() % 300);
+    int to = 1000 + k * 1300;
+    if (k == 6) to = 8192 - 100;
+    int from = int(rng() % (to - 600)) / 2;
+    repeats.push_back({from, to, length});
+  }
+  for (const Repeat &r : repeats) s.replace(r.to, r.length, Mutate(s.substr(r.from, r.length), 20, -1));
+  std::vector<char> seq = Codes(s);
+  Assemble_Single(seq.data(), int(seq.size()), &job);
+  for (const Repeat &r : repeats)
+    EXPECT_NE(FindCovering(r.from, r.to, r.from + r.length, r.to + r.length, 0, 10), nullptr)
+        << "repeat " << r.from << " -> " << r.to << " length " << r.length << Describe();
+  EXPECT_EQ(job.last_tl, job.first_tl);
+}
+
+}  // namespace
