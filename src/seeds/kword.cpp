@@ -130,6 +130,33 @@ static long long FrequencyThreshold(long long maxcount) {
   return t <= 1999 ? 2000 : t;
 }
 
+// Both passes compute keys kAhead windows in advance (ring buffer) so
+// that the counting table and the list can be prefetched: the scattered
+// accesses to these tables, not the keys, dominate the build. A prefetch
+// is only a hint: the tables are written exactly as without it.
+static const int kAhead = 64;          // ring size, a power of two
+static const int kCountDistance = 32;  // windows between prefetch and use of a counter
+static const int kListDistance = 12;   // windows between prefetch and use of a list entry
+
+static inline void PrefetchWrite(const void *address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address, 1);
+#else
+  (void)address;
+#endif
+}
+
+// Key of window i, after storing the key of window i + kAhead - 1 (if it
+// exists) in the ring; window i's key was stored kAhead - 1 calls earlier
+// (the first call fills the ring). Entries past the last window hold 0.
+static inline int KeyAhead(KeyScan *scan, int *ring, int i, int windows) {
+  if (i == 0)
+    for (int j = 0; j < kAhead - 1; j++) ring[j] = j < windows ? KeyScanNext(scan) : 0;
+  int j = i + kAhead - 1;
+  ring[j & (kAhead - 1)] = j < windows ? KeyScanNext(scan) : 0;
+  return ring[i & (kAhead - 1)];
+}
+
 // Widest key supported: the run table of 2^w + 1 entries must stay
 // addressable by 32-bit signed keys.
 static const int kMaxKeyWeight = 30;
@@ -149,7 +176,12 @@ int CreateKeyList(const char *seq, int n, int **first, int **list, int p) {
   // First pass: window count of every key.
   if (windows > 0) {
     KeyScanStart(&scan, seq, 0, p);
-    for (int i = 0; i < windows; i++) count[KeyScanNext(&scan)]++;
+    int ahead[kAhead];
+    for (int i = 0; i < windows; i++) {
+      int k = KeyAhead(&scan, ahead, i, windows);
+      PrefetchWrite(&count[ahead[(i + kCountDistance) & (kAhead - 1)]]);
+      count[k]++;
+    }
   }
   long long maxcount = 0;
   for (size_t k = 0; k < nb_keys; k++)
@@ -173,8 +205,14 @@ int CreateKeyList(const char *seq, int n, int **first, int **list, int p) {
   // Second pass: positions of the enabled keys, in increasing order.
   if (windows > 0) {
     KeyScanStart(&scan, seq, 0, p);
+    int ahead[kAhead];
     for (int i = 0; i < windows; i++) {
-      int k = KeyScanNext(&scan);
+      int k = KeyAhead(&scan, ahead, i, windows);
+      // The cursor of a key met kListDistance windows ahead is already in
+      // cache; fetch the list entry it points at.
+      PrefetchWrite(&count[ahead[(i + kCountDistance) & (kAhead - 1)]]);
+      int later = count[ahead[(i + kListDistance) & (kAhead - 1)]];
+      if (later >= 0) PrefetchWrite(&positions[later]);
       int cursor = count[k];
       if (cursor >= 0) {
         positions[cursor] = i;
