@@ -18,6 +18,25 @@ int *deltashift = nullptr;
 namespace {
 
 constexpr int HANDOFF_PERIOD = 8192;  // scan positions between two hand-offs
+constexpr int LOOKAHEAD = 16;         // keys computed ahead of the scan (power of two)
+
+// Asks for the cache line of p ahead of its use (the key index is too large
+// for the cache, and its reads are the scan's main cost).
+inline void Prefetch(const void *p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+// Keys of the scanned windows of one pattern, computed LOOKAHEAD windows
+// ahead so that their index entries can be fetched before they are needed.
+struct KeyStream {
+  KeyScan scan;
+  int windows;             // windows of the pattern in the scanned sequence
+  int ring[LOOKAHEAD];     // slot j & (LOOKAHEAD - 1) holds the key of window j
+};
 
 // State of one seed-assembly job besides its FeatureAssemble record.
 struct Search {
@@ -26,7 +45,7 @@ struct Search {
   int *list[QARN_MAX_SEEDS];
   HashDiag last_hit;      // diagonal -> scan position of its last hit
   HashDiag tuple_table;   // diagonal -> most recent Tuple created on it
-  KeyScan *scan;          // rolling keys of the scanned side, per pattern
+  KeyStream *keys;        // keys of the scanned side, per pattern
   bool weighted_first;    // forward single-sequence rule for a list's first tuple
   clock_t mark;           // reference of the processor clock
 };
@@ -39,7 +58,7 @@ void StartSearch(Search &s, FeatureAssemble *job, const char *indexed, int n, in
   job->diagonal_offset = offset;
   job->first_tl = job->last_tl = CreateTupleList();
   for (int p = 0; p < gp_nb_seeds; p++) CreateKeyList(indexed, n, &s.first[p], &s.list[p], p);
-  s.scan = AllocArray<KeyScan>(gp_nb_seeds > 0 ? gp_nb_seeds : 1, "scan", "StartSearch");
+  s.keys = AllocArray<KeyStream>(gp_nb_seeds > 0 ? gp_nb_seeds : 1, "keys", "StartSearch");
   s.last_hit = initHash(gp_hash_size, gp_hash_element);
   s.tuple_table = initHash(gp_hash_size, gp_hash_element);
   s.mark = clock();
@@ -53,14 +72,21 @@ void EndSearch(Search &s) {
     free(s.list[p]);
     free(s.first[p]);
   }
-  free(s.scan);
+  free(s.keys);
 }
 
-// Prepares the rolling keys of every pattern that has a window in
-// scanned[0 .. n).
+// Prepares the keys of the windows of every pattern in scanned[0 .. n).
 void StartKeys(Search &s, const char *scanned, int n) {
-  for (int p = 0; p < gp_nb_seeds; p++)
-    if (gp_seeds_span[p] <= n) KeyScanStart(&s.scan[p], scanned, 0, p);
+  for (int p = 0; p < gp_nb_seeds; p++) {
+    KeyStream &ks = s.keys[p];
+    ks.windows = n - gp_seeds_span[p] + 1;
+    if (ks.windows <= 0) continue;
+    KeyScanStart(&ks.scan, scanned, 0, p);
+    for (int j = 0; j < LOOKAHEAD && j < ks.windows; j++) {
+      ks.ring[j] = KeyScanNext(&ks.scan);
+      Prefetch(&s.first[p][ks.ring[j]]);
+    }
+  }
 }
 
 // Adds the processor time elapsed since the reference to *clock_sum and
@@ -159,10 +185,20 @@ void ProcessHit(Search &s, int i, int d, int p, int lo, int hi) {
   putHashOneDiagValue(&s.last_hit, d, i);
 }
 
-// The occurrences of the key of the next window of pattern p (windows are
-// taken in order from 0) in the query index: list[from .. to).
-inline void KeyRun(Search &s, int p, int *from, int *to) {
-  int k = KeyScanNext(&s.scan[p]);
+// The occurrences of the key of window i of pattern p in the query index:
+// list[from .. to). Windows are taken in order from 0; the key of window
+// i + LOOKAHEAD is computed and its run start fetched, and the run of window
+// i + LOOKAHEAD / 2 fetched.
+inline void KeyRun(Search &s, int p, int i, int *from, int *to) {
+  KeyStream &ks = s.keys[p];
+  int k = ks.ring[i & (LOOKAHEAD - 1)];
+  if (i + LOOKAHEAD < ks.windows) {
+    int ahead = KeyScanNext(&ks.scan);
+    ks.ring[i & (LOOKAHEAD - 1)] = ahead;
+    Prefetch(&s.first[p][ahead]);
+  }
+  if (i + LOOKAHEAD / 2 < ks.windows)
+    Prefetch(&s.list[p][s.first[p][ks.ring[(i + LOOKAHEAD / 2) & (LOOKAHEAD - 1)]]]);
   *from = s.first[p][k];
   *to = s.first[p][k + 1];
 }
@@ -183,7 +219,7 @@ int AssembleOneSequence(const char *indexed, const char *scanned, int n, Feature
     for (int p = 0; p < gp_nb_seeds; p++) {
       if (i + gp_seeds_span[p] > n) continue;
       int from, to;
-      KeyRun(s, p, &from, &to);
+      KeyRun(s, p, i, &from, &to);
       const int *list = s.list[p];
       for (int j = from; j < to; j++) {
         int o = list[j];
@@ -212,7 +248,7 @@ void ScanRecord(Search &s, const char *query, int q, const char *record, int n_r
     for (int p = 0; p < gp_nb_seeds; p++) {
       if (i + gp_seeds_span[p] > n_r) continue;
       int from, to;
-      KeyRun(s, p, &from, &to);
+      KeyRun(s, p, i, &from, &to);
       const int *list = s.list[p];
       for (int j = from; j < to; j++) ProcessHit(s, i, L + i - list[j], p, i + 1, i + L);
     }
