@@ -24,7 +24,9 @@ struct sweep {
   MA *before_run;        // MA preceding the current run; null when the run opens the list
 };
 
-// All passes over the job's list (which starts with first).
+// All passes over the job's list; first is the job's first_MA. An absorbed
+// MA that opened the list moves first_MA to its successor; last_MA follows
+// an absorbed last MA.
 int main_multi_regroup(MA *first, FeatureAssemble *job);
 
 // The passes of one window size over the run starting with first; returns
