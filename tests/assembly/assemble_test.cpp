@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -243,6 +244,35 @@ TEST_F(AssembleTest, ForwardJobStartsAListWithTheWeightOfTwoBits) {
   }
 }
 
+TEST_F(AssembleTest, OverlapMaskShiftedBy32LosesEveryBit) {
+  // One pattern of span 37 reading offsets 0-4 and 32-36 (weight 20). Two
+  // copies share letters only at offsets 0-4, 32-36 and 64-68, so windows 0
+  // and 32 of the copies hit, 32 positions apart on one diagonal: the
+  // second extends the first list's tuple with a shift of 32. The forward
+  // rule starts the tuple at 2 bits with mask 20; the shifted mask is 0, so
+  // the hit adds the bits of 20 AND NOT 0: 2 + 2 = 4.
+  free(gp_motifs[0]);
+  gp_motifs[0] = strdup("#####___________________________#####");
+  gp_nb_seeds = 1;
+  ComputeLength();
+  std::mt19937 rng(3);
+  std::string x = RandomBases(rng, 5), y = RandomBases(rng, 5), z = RandomBases(rng, 5);
+  std::string copy1 = x + RandomBases(rng, 27) + y + RandomBases(rng, 27) + z;
+  std::string copy2 = x + RandomBases(rng, 27) + y + RandomBases(rng, 27) + z;
+  std::string s(500, 'N');
+  s.replace(100, copy1.size(), copy1);
+  s.replace(300, copy2.size(), copy2);
+  std::vector<char> seq = Codes(s);
+  for (int group : {2, 3}) {
+    NewJob(0);
+    gp_minimum_score_seeds = group;
+    Assemble_Single(seq.data(), int(seq.size()), &job);
+    EXPECT_EQ(job.nb_seeds, 2);
+    EXPECT_EQ(job.nb_chains_built, 1);
+    EXPECT_EQ(job.nb_chains_tested, group == 2 ? 1 : 0) << "group size " << group;
+  }
+}
+
 TEST_F(AssembleTest, ShortSequenceHasNoScanPosition) {
   std::vector<char> seq = Codes("ACGTACGTACGTACG");  // 15 < 17
   Assemble_Single(seq.data(), int(seq.size()), &job);
@@ -348,6 +378,35 @@ TEST_F(AssembleTest, LongSequenceWithManyRepeatsAcrossHandOffs) {
     EXPECT_NE(FindCovering(r.from, r.to, r.from + r.length, r.to + r.length, 0, 10), nullptr)
         << "repeat " << r.from << " -> " << r.to << " length " << r.length << Describe();
   EXPECT_EQ(job.last_tl, job.first_tl);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AssembleTest, SmallHashPoolsKeepEveryListAccounted) {
+  // A background rich in seed hits (mostly A and C) with diverged repeats,
+  // searched with pools from 2 elements up: the tables forget diagonals all
+  // the time, and every list must still be handed off and released (run
+  // under the address sanitizer, any use of a released tuple fails).
+  std::mt19937 rng(8);
+  std::string s;
+  for (int k = 0; k < 30000; k++) s += "ACGT"[(rng() % 8 == 0 ? 2 : 0) + rng() % 2];
+  for (int k = 0; k < 40; k++) {
+    int to = 600 + k * 700, length = 120 + int(rng() % 200), from = int(rng() % (to - 300)) / 2;
+    s.replace(to, length, Mutate(s.substr(from, length), 15, length / 2));
+  }
+  std::vector<char> seq = Codes(s), rc = RcCodes(seq);
+  for (int elements : {2, 3, 8, 64, 256, 1024, 4096}) {
+    gp_hash_element = elements;
+    NewJob(0);
+    Assemble_Single(seq.data(), int(seq.size()), &job);
+    EXPECT_EQ(job.last_tl, job.first_tl);
+    EXPECT_GT(job.nb_chains_built, 0);
+    NewJob(1);
+    Assemble_SingleRev(rc.data(), seq.data(), int(seq.size()), &job);
+    EXPECT_EQ(job.last_tl, job.first_tl);
+  }
 }
 
 }  // namespace
