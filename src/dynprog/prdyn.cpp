@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver/main.h"
 #include "dynprog/prdyn_internal.h"
@@ -49,25 +50,32 @@ void XdropExtend(const char *s1, int p1, int m1, const char *s2, int p2, int m2,
   const char *a1 = kLeft ? s1 + p1 : s1 + p1 - 1;
   const char *a2 = kLeft ? s2 + p2 : s2 + p2 - 1;
   const int dir = kLeft ? -1 : 1;
+  // A private copy of the matrix: stores into the scratch table cannot
+  // alias it, so the compiler keeps it out of the reload path.
+  int matrix[16][16];
+  memcpy(matrix, gp_substitution_matrix, sizeof matrix);
 
   int best = 0, previous = INF, drop = 0;
   for (int k = 1; k <= n; k++) {
     int *g = gap[k & 1], *m = pair[k & 1];  // antidiagonal k, holding k - 2 before
     const int *g1 = gap[(k - 1) & 1], *m1p = pair[(k - 1) & 1];
+    // Border cells first: (k, 0) and (0, k) have no pair state and one
+    // gap neighbour each; then the inner cells with x decreasing.
+    const int g_top = std::min(CappedAdd(open, m1p[k - 1]), CappedAdd(ext, g1[k - 1]));
+    const int g_bottom = std::min(CappedAdd(open, m1p[0]), CappedAdd(ext, g1[0]));
     int low = INF, low_x = 0;
-    for (int x = k; x >= 0; x--) {
-      const int y = k - x;
-      int m_prev = INF, g_prev = INF;
-      if (y >= 1) m_prev = m1p[x], g_prev = g1[x];  // (x, y - 1)
-      if (x >= 1) m_prev = std::min(m_prev, m1p[x - 1]), g_prev = std::min(g_prev, g1[x - 1]);  // (x - 1, y)
-      const int g_new = std::min(CappedAdd(open, m_prev), CappedAdd(ext, g_prev));
-      int m_new = INF;
-      if (x >= 1 && y >= 1)
-        m_new = CappedAdd(Cost(a1[dir * x], a2[dir * y]), std::min(m[x - 1], g[x - 1]));
-      g[x] = g_new;
+    for (int x = k - 1; x >= 1; x--) {
+      const int m_prev = std::min(m1p[x], m1p[x - 1]), g_prev = std::min(g1[x], g1[x - 1]);
+      const int c = matrix[a1[dir * x] & 15][a2[dir * (k - x)] & 15];
+      const int m_new = CappedAdd(c, std::min(m[x - 1], g[x - 1]));
+      g[x] = std::min(CappedAdd(open, m_prev), CappedAdd(ext, g_prev));
       m[x] = m_new;
       if (m_new <= low) low = m_new, low_x = x;  // x decreasing: the smallest x wins ties
     }
+    g[k] = g_top;
+    m[k] = INF;
+    g[0] = g_bottom;
+    m[0] = INF;
     if ((k & 1) == 0) drop = std::min(previous, low);
     if (drop >= X) break;
     if (low < best) {
