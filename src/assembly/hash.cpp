@@ -10,9 +10,9 @@ static const int kMinBuckets = 1;
 static const int kMinElements = 1;
 
 static void FillFreeList(HashDiag *t) {
-  for (int k = 0; k + 1 < t->nb_elements; k++) t->elements[k].next = &t->elements[k + 1];
-  t->elements[t->nb_elements - 1].next = nullptr;
-  t->free_list = &t->elements[0];
+  for (int k = 0; k + 1 < t->nb_elements; k++) t->elements[k].next = k + 1;
+  t->elements[t->nb_elements - 1].next = kHashNil;
+  t->free_list = 0;
 }
 
 HashDiag initHash(int nb_buckets, int nb_elements) {
@@ -22,155 +22,168 @@ HashDiag initHash(int nb_buckets, int nb_elements) {
   unsigned v = 1;
   while ((static_cast<unsigned>(t.nb_buckets) | v) != v) v = 2 * v + 1;
   t.mask = static_cast<int>(v >> 1);
-  t.buckets = CallocArray<HashElement *>(size_t(t.nb_buckets), "buckets", "initHash");
+  t.buckets = CallocArray<HashBucket>(size_t(t.nb_buckets), "buckets", "initHash");
+  for (int b = 0; b < t.nb_buckets; b++) t.buckets[b].head = t.buckets[b].tail = kHashNil;
   t.elements = CallocArray<HashElement>(size_t(t.nb_elements), "elements", "initHash");
+  for (int k = 0; k < t.nb_elements; k++) {
+    HashElement &e = t.elements[k];
+    e.prec = e.younger = e.older = kHashNil;
+  }
   FillFreeList(&t);
-  t.oldest = nullptr;
-  t.youngest = nullptr;
+  t.oldest = kHashNil;
+  t.youngest = kHashNil;
   return t;
 }
 
-static inline HashElement **BucketOf(HashDiag *t, int diagonal) { return &t->buckets[diagonal & t->mask]; }
+static inline HashBucket &BucketOf(HashDiag *t, int diagonal) { return t->buckets[diagonal & t->mask]; }
 
-// Removes e from its bucket chain (head is that chain's head).
-static inline void UnlinkFromBucket(HashElement **head, HashElement *e) {
-  if (e->prec)
-    e->prec->next = e->next;
+// Removes element k from its bucket chain b, keeping the bucket's ends and
+// head diagonal.
+static inline void UnlinkFromBucket(HashDiag *t, HashBucket &b, int32_t k) {
+  HashElement *pool = t->elements;
+  HashElement &e = pool[k];
+  if (e.prec != kHashNil) {
+    pool[e.prec].next = e.next;
+  } else {
+    b.head = e.next;
+    if (e.next != kHashNil) b.head_diagonal = pool[e.next].diagonal;
+  }
+  if (e.next != kHashNil)
+    pool[e.next].prec = e.prec;
   else
-    *head = e->next;
-  if (e->next) e->next->prec = e->prec;
+    b.tail = e.prec;
 }
 
-// Removes e from the insertion list.
-static inline void UnlinkFromAge(HashDiag *t, HashElement *e) {
-  if (e->older)
-    e->older->younger = e->younger;
+// Removes element k from the insertion list.
+static inline void UnlinkFromAge(HashDiag *t, int32_t k) {
+  HashElement *pool = t->elements;
+  HashElement &e = pool[k];
+  if (e.older != kHashNil)
+    pool[e.older].younger = e.younger;
   else
-    t->oldest = e->younger;
-  if (e->younger)
-    e->younger->older = e->older;
+    t->oldest = e.younger;
+  if (e.younger != kHashNil)
+    pool[e.younger].older = e.older;
   else
-    t->youngest = e->older;
+    t->youngest = e.older;
 }
 
-// Appends e at the young end of the insertion list.
-static inline void AppendYoungest(HashDiag *t, HashElement *e) {
-  e->older = t->youngest;
-  e->younger = nullptr;
-  if (t->youngest)
-    t->youngest->younger = e;
+// Appends element k at the young end of the insertion list.
+static inline void AppendYoungest(HashDiag *t, int32_t k) {
+  HashElement &e = t->elements[k];
+  e.older = t->youngest;
+  e.younger = kHashNil;
+  if (t->youngest != kHashNil)
+    t->elements[t->youngest].younger = k;
   else
-    t->oldest = e;
-  t->youngest = e;
+    t->oldest = k;
+  t->youngest = k;
 }
 
-// Appends e after tail (the last element of the chain, or null for an
-// empty chain whose head is *head).
-static inline void AppendToBucket(HashElement **head, HashElement *tail, HashElement *e) {
-  e->next = nullptr;
-  e->prec = tail;
-  if (tail)
-    tail->next = e;
-  else
-    *head = e;
+// Appends element k (its diagonal already set) at the end of chain b.
+static inline void AppendToBucket(HashDiag *t, HashBucket &b, int32_t k) {
+  HashElement &e = t->elements[k];
+  e.next = kHashNil;
+  e.prec = b.tail;
+  if (b.tail != kHashNil) {
+    t->elements[b.tail].next = k;
+  } else {
+    b.head = k;
+    b.head_diagonal = e.diagonal;
+  }
+  b.tail = k;
 }
 
-static inline void PushFree(HashDiag *t, HashElement *e) {
-  e->next = t->free_list;
-  t->free_list = e;
+static inline void PushFree(HashDiag *t, int32_t k) {
+  t->elements[k].next = t->free_list;
+  t->free_list = k;
+}
+
+// Takes element k out of the table and puts it on the free list.
+static inline void Release(HashDiag *t, HashBucket &b, int32_t k) {
+  UnlinkFromBucket(t, b, k);
+  UnlinkFromAge(t, k);
+  PushFree(t, k);
 }
 
 // An element for a new diagonal: a free one, or else the oldest, which is
 // the first element of its own bucket chain and silently leaves the table.
-static inline HashElement *TakeElement(HashDiag *t) {
-  HashElement *e = t->free_list;
-  if (e) {
-    t->free_list = e->next;
-    return e;
+static inline int32_t TakeElement(HashDiag *t) {
+  int32_t k = t->free_list;
+  if (k != kHashNil) {
+    t->free_list = t->elements[k].next;
+    return k;
   }
-  e = t->oldest;
-  UnlinkFromBucket(BucketOf(t, e->diagonal), e);
-  UnlinkFromAge(t, e);
-  return e;
+  k = t->oldest;
+  UnlinkFromBucket(t, BucketOf(t, t->elements[k].diagonal), k);
+  UnlinkFromAge(t, k);
+  return k;
+}
+
+// Moves element k, found in chain b, to the young end of the insertion list
+// and to the end of its chain.
+static inline void Refresh(HashDiag *t, HashBucket &b, int32_t k) {
+  if (b.tail != k) {
+    UnlinkFromBucket(t, b, k);
+    AppendToBucket(t, b, k);
+  }
+  if (k != t->youngest) {
+    UnlinkFromAge(t, k);
+    AppendYoungest(t, k);
+  }
 }
 
 int putHashOneDiagValue(HashDiag *t, int diagonal, intptr_t value) {
-  HashElement **head = BucketOf(t, diagonal);
-  HashElement *tail = nullptr;
-  for (HashElement *e = *head; e; e = e->next) {
-    if (e->diagonal != diagonal) {
-      tail = e;
-      continue;
-    }
-    // Update: move e to the young end of the list and the end of its chain.
-    HashElement *last = tail;  // the chain's last element once e is out
-    if (e->next)
-      for (last = e->next; last->next;) last = last->next;
-    UnlinkFromBucket(head, e);
-    if (e != t->youngest) {
-      UnlinkFromAge(t, e);
-      AppendYoungest(t, e);
-    }
-    e->value = value;
-    AppendToBucket(head, last, e);
+  HashElement *pool = t->elements;
+  HashBucket &b = BucketOf(t, diagonal);
+  int32_t k = HashFind(t, diagonal);
+  if (k != kHashNil) {
+    Refresh(t, b, k);
+    pool[k].value = value;
     return 1;
   }
-  HashElement *e = TakeElement(t);
-  // Recycling may have removed the chain's tail when the oldest element was
-  // the only one of this bucket.
-  if (tail && tail == e) tail = nullptr;
-  AppendYoungest(t, e);
-  e->diagonal = diagonal;
-  e->value = value;
-  AppendToBucket(head, tail, e);
+  k = TakeElement(t);  // may empty b when recycling its only element
+  AppendYoungest(t, k);
+  pool[k].diagonal = diagonal;
+  pool[k].value = value;
+  AppendToBucket(t, b, k);
   return 1;
 }
 
-intptr_t getHashValue(HashDiag *t, int diagonal) {
-  for (HashElement *e = *BucketOf(t, diagonal); e; e = e->next)
-    if (e->diagonal == diagonal) return e->value;
+intptr_t HashFindBeyondHead(const HashDiag *t, const HashBucket &b, int diagonal) {
+  const HashElement *pool = t->elements;
+  for (int32_t k = pool[b.head].next; k != kHashNil; k = pool[k].next)
+    if (pool[k].diagonal == diagonal) return pool[k].value;
   return -1;
 }
 
-intptr_t getHashValueMin(HashDiag *t, int diagonal, int min_diagonal) {
-  HashElement **head = BucketOf(t, diagonal);
-  while (*head && (*head)->diagonal < min_diagonal) {
-    HashElement *e = *head;
-    UnlinkFromBucket(head, e);
-    UnlinkFromAge(t, e);
-    PushFree(t, e);
-    if (e->diagonal == diagonal || !*head) return -1;
+intptr_t HashPurgeAndGet(HashDiag *t, int diagonal, int min_diagonal) {
+  HashBucket &b = BucketOf(t, diagonal);
+  while (b.head != kHashNil && b.head_diagonal < min_diagonal) {
+    int32_t k = b.head;
+    Release(t, b, k);
+    if (t->elements[k].diagonal == diagonal || b.head == kHashNil) return -1;
   }
   return getHashValue(t, diagonal);
 }
 
-int existHashDiag(HashDiag *t, int diagonal) {
-  for (HashElement *e = *BucketOf(t, diagonal); e; e = e->next)
-    if (e->diagonal == diagonal) return 1;
-  return -1;
-}
-
-int delHash(HashDiag *t, int diagonal) {
-  HashElement **head = BucketOf(t, diagonal);
-  for (HashElement *e = *head; e; e = e->next) {
-    if (e->diagonal != diagonal) continue;
-    UnlinkFromBucket(head, e);
-    UnlinkFromAge(t, e);
-    PushFree(t, e);
-    return 1;
-  }
-  return -1;
+int HashDeleteInChain(HashDiag *t, int diagonal) {
+  int32_t k = HashFind(t, diagonal);
+  if (k == kHashNil) return -1;
+  Release(t, BucketOf(t, diagonal), k);
+  return 1;
 }
 
 int resetHash(HashDiag *t) {
-  for (HashElement *e = t->oldest; e;) {
-    HashElement *younger = e->younger;
-    *BucketOf(t, e->diagonal) = nullptr;
-    PushFree(t, e);
-    e = younger;
+  for (int32_t k = t->oldest; k != kHashNil;) {
+    int32_t younger = t->elements[k].younger;
+    HashBucket &b = BucketOf(t, t->elements[k].diagonal);
+    b.head = b.tail = kHashNil;
+    PushFree(t, k);
+    k = younger;
   }
-  t->oldest = nullptr;
-  t->youngest = nullptr;
+  t->oldest = kHashNil;
+  t->youngest = kHashNil;
   return 1;
 }
 
@@ -179,6 +192,6 @@ int freeHash(HashDiag *t) {
   free(t->elements);
   t->buckets = nullptr;
   t->elements = nullptr;
-  t->free_list = t->oldest = t->youngest = nullptr;
+  t->free_list = t->oldest = t->youngest = kHashNil;
   return 1;
 }

@@ -4,38 +4,90 @@
 // update, oldest first; an insertion into a full pool recycles the oldest.
 // Bucket chains keep the insertion order, so the oldest element of the
 // table is always the first of its chain.
+// Elements are linked by 32-bit pool indices (kHashNil for none). Each
+// bucket keeps its chain's first and last elements and the first one's
+// diagonal, so a lookup in an empty bucket or in a chain of one element is
+// decided from the bucket array alone (plus the value read on a match).
 #ifndef QARN_ASSEMBLY_HASH_H
 #define QARN_ASSEMBLY_HASH_H
 
 #include <cstdint>
 
+static const int32_t kHashNil = -1;  // "no element" in every link
+
 struct HashElement {
-  intptr_t value;        // stored position or Tuple reference
-  int diagonal;          // key
-  HashElement *next;     // next in bucket chain, or in the free list
-  HashElement *prec;     // previous in bucket chain, null for the first
-  HashElement *younger;  // next (more recent) in the insertion list
-  HashElement *older;    // previous (older) in the insertion list
+  intptr_t value;   // stored position or Tuple reference
+  int32_t diagonal; // key
+  int32_t next;     // next in bucket chain, or in the free list
+  int32_t prec;     // previous in bucket chain, kHashNil for the first
+  int32_t younger;  // next (more recent) in the insertion list
+  int32_t older;    // previous (older) in the insertion list
+};
+
+struct HashBucket {
+  int32_t head;           // first element of the chain, kHashNil when empty
+  int32_t tail;           // last element of the chain, kHashNil when empty
+  int32_t head_diagonal;  // the first element's diagonal; meaningless when empty
 };
 
 struct HashDiag {
   int nb_buckets;          // chain heads allocated
   int mask;                // 2^m - 1 for the largest 2^m <= nb_buckets
-  HashElement **buckets;   // chain heads
+  HashBucket *buckets;     // chain heads
   HashElement *elements;   // the pool
-  HashElement *free_list;  // first free element
-  HashElement *oldest;     // least recently inserted or updated
-  HashElement *youngest;   // most recently inserted or updated
+  int32_t free_list;       // first free element
+  int32_t oldest;          // least recently inserted or updated
+  int32_t youngest;        // most recently inserted or updated
   int nb_elements;         // pool size
 };
 
 HashDiag initHash(int nb_buckets, int nb_elements);
 int putHashOneDiagValue(HashDiag *t, int diagonal, intptr_t value);
-intptr_t getHashValue(HashDiag *t, int diagonal);
-intptr_t getHashValueMin(HashDiag *t, int diagonal, int min_diagonal);
-int existHashDiag(HashDiag *t, int diagonal);
-int delHash(HashDiag *t, int diagonal);
+inline intptr_t getHashValue(HashDiag *t, int diagonal);
+inline intptr_t getHashValueMin(HashDiag *t, int diagonal, int min_diagonal);
+inline int existHashDiag(HashDiag *t, int diagonal);
+inline int delHash(HashDiag *t, int diagonal);
 int resetHash(HashDiag *t);
 int freeHash(HashDiag *t);
+
+// Slow paths of the inline operations below.
+intptr_t HashFindBeyondHead(const HashDiag *t, const HashBucket &b, int diagonal);
+intptr_t HashPurgeAndGet(HashDiag *t, int diagonal, int min_diagonal);
+int HashDeleteInChain(HashDiag *t, int diagonal);
+
+// The element holding the diagonal, kHashNil when absent.
+inline int32_t HashFind(const HashDiag *t, int diagonal) {
+  const HashBucket &b = t->buckets[diagonal & t->mask];
+  if (b.head == kHashNil) return kHashNil;
+  if (b.head_diagonal == diagonal) return b.head;
+  if (b.head == b.tail) return kHashNil;
+  for (int32_t e = t->elements[b.head].next; e != kHashNil; e = t->elements[e].next)
+    if (t->elements[e].diagonal == diagonal) return e;
+  return kHashNil;
+}
+
+inline intptr_t getHashValue(HashDiag *t, int diagonal) {
+  int32_t e = HashFind(t, diagonal);
+  return e == kHashNil ? -1 : t->elements[e].value;
+}
+
+inline int existHashDiag(HashDiag *t, int diagonal) { return HashFind(t, diagonal) == kHashNil ? -1 : 1; }
+
+// Stale chain heads (diagonal below min_diagonal) are purged first; the
+// bucket's head diagonal tells without touching the pool whether there is
+// anything to purge.
+inline intptr_t getHashValueMin(HashDiag *t, int diagonal, int min_diagonal) {
+  const HashBucket &b = t->buckets[diagonal & t->mask];
+  if (b.head == kHashNil) return -1;
+  if (b.head_diagonal < min_diagonal) return HashPurgeAndGet(t, diagonal, min_diagonal);
+  if (b.head_diagonal == diagonal) return t->elements[b.head].value;
+  if (b.head == b.tail) return -1;
+  return HashFindBeyondHead(t, b, diagonal);
+}
+
+inline int delHash(HashDiag *t, int diagonal) {
+  if (t->buckets[diagonal & t->mask].head == kHashNil) return -1;
+  return HashDeleteInChain(t, diagonal);
+}
 
 #endif

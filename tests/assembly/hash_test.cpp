@@ -11,38 +11,44 @@
 
 namespace {
 
+// Element k of the pool, or null for kHashNil.
+const HashElement *At(const HashDiag &t, int32_t k) { return k == kHashNil ? nullptr : &t.elements[k]; }
+
 // Diagonals of the insertion list, oldest first.
 std::vector<int> AgeOrder(const HashDiag &t) {
   std::vector<int> d;
-  for (HashElement *e = t.oldest; e; e = e->younger) d.push_back(e->diagonal);
+  for (const HashElement *e = At(t, t.oldest); e; e = At(t, e->younger)) d.push_back(e->diagonal);
   return d;
 }
 
 // Diagonals of one bucket chain, head first.
 std::vector<int> Chain(const HashDiag &t, int bucket) {
   std::vector<int> d;
-  for (HashElement *e = t.buckets[bucket]; e; e = e->next) d.push_back(e->diagonal);
+  for (const HashElement *e = At(t, t.buckets[bucket].head); e; e = At(t, e->next)) d.push_back(e->diagonal);
   return d;
 }
 
-// Checks the four invariants; returns a description of the first breach.
+// Checks the four invariants, and that each bucket records its chain's ends
+// and its head's diagonal; returns a description of the first breach.
 std::string Breach(const HashDiag &t) {
   std::set<const HashElement *> in_use, in_chain, in_free;
   const HashElement *older = nullptr;
-  for (HashElement *e = t.oldest; e; e = e->younger) {
-    if (e->older != older) return "older link";
+  for (const HashElement *e = At(t, t.oldest); e; e = At(t, e->younger)) {
+    if (At(t, e->older) != older) return "older link";
     if (!in_use.insert(e).second) return "insertion list cycle";
     older = e;
   }
-  if (t.youngest != older) return "youngest";
+  if (At(t, t.youngest) != older) return "youngest";
   std::vector<const HashElement *> order;  // insertion list, for ranks
-  for (HashElement *e = t.oldest; e; e = e->younger) order.push_back(e);
+  for (const HashElement *e = At(t, t.oldest); e; e = At(t, e->younger)) order.push_back(e);
   std::set<int> diagonals;
   for (int b = 0; b <= t.mask; b++) {
+    const HashElement *head = At(t, t.buckets[b].head);
+    if (head && head->diagonal != t.buckets[b].head_diagonal) return "stale head diagonal";
     const HashElement *prec = nullptr;
     long last_rank = -1;
-    for (HashElement *e = t.buckets[b]; e; e = e->next) {
-      if (e->prec != prec) return "prec link";
+    for (const HashElement *e = head; e; e = At(t, e->next)) {
+      if (At(t, e->prec) != prec) return "prec link";
       if ((e->diagonal & t.mask) != b) return "element in a foreign bucket";
       if (!in_use.count(e)) return "chained element not in the insertion list";
       if (!in_chain.insert(e).second) return "element chained twice";
@@ -52,11 +58,12 @@ std::string Breach(const HashDiag &t) {
       last_rank = rank;
       prec = e;
     }
+    if (At(t, t.buckets[b].tail) != prec) return "tail is not the chain's last element";
   }
   for (int b = t.mask + 1; b < t.nb_buckets; b++)
-    if (t.buckets[b]) return "bucket above the mask in use";
+    if (t.buckets[b].head != kHashNil) return "bucket above the mask in use";
   if (in_chain.size() != in_use.size()) return "element in use but in no chain";
-  for (HashElement *e = t.free_list; e; e = e->next) {
+  for (const HashElement *e = At(t, t.free_list); e; e = At(t, e->next)) {
     if (in_use.count(e)) return "element both free and in use";
     if (!in_free.insert(e).second) return "free list cycle";
   }
@@ -171,8 +178,8 @@ TEST(HashDiag, DeleteAndReset) {
   EXPECT_EQ(delHash(&t, 11), -1);  // same bucket, absent
   EXPECT_EQ(getHashValue(&t, 3), 30);
   EXPECT_EQ(delHash(&t, 3), 1);
-  EXPECT_EQ(t.oldest, nullptr);
-  EXPECT_EQ(t.youngest, nullptr);
+  EXPECT_EQ(t.oldest, kHashNil);
+  EXPECT_EQ(t.youngest, kHashNil);
   EXPECT_EQ(existHashDiag(&t, 3), -1);
 
   for (int d : {1, 2, 3, 4}) putHashOneDiagValue(&t, d, d);
