@@ -6,7 +6,7 @@
 
 #include "stats/util.h"
 
-#define AVL_CHECK(condition) QARN_CHECK("avl.cpp", condition)
+#define AVL_CHECK(condition) QARN_CHECK("avl.cpp", condition, #condition)
 
 void FailedAssertion(const char *unit, unsigned line, const char *condition) {
   fprintf(stderr, "%s:%u: failed assertion `%s'\n", unit, line, condition);

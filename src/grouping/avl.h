@@ -52,7 +52,10 @@ avl_tree *avl_delete_rebalancing(avl_tree *tree);
 // Writes "unit:line: failed assertion `condition'" and aborts.
 [[noreturn]] void FailedAssertion(const char *unit, unsigned line, const char *condition);
 
-#define QARN_CHECK(unit, condition) \
-  ((condition) ? (void)0 : FailedAssertion(unit, __LINE__, #condition))
+// Each unit wraps this in its own one-argument macro that passes #condition
+// itself: stringized here, the condition would arrive macro-expanded
+// (NULL spelled as the compiler's null token).
+#define QARN_CHECK(unit, condition, text) \
+  ((condition) ? (void)0 : FailedAssertion(unit, __LINE__, text))
 
 #endif

@@ -12,7 +12,7 @@
 #include "grouping/list.h"
 #include "stats/util.h"
 
-#define REGROUP_CHECK(condition) QARN_CHECK("regroup.cpp", condition)
+#define REGROUP_CHECK(condition) QARN_CHECK("regroup.cpp", condition, #condition)
 
 static const int64_t MAX_GAP_PRODUCT = 0x400000;
 

@@ -177,4 +177,22 @@ TEST(AvlTreeDeathTest, FailedAssertionLayout) {
   EXPECT_DEATH(FailedAssertion("avl.cpp", 42, "x != NULL"), "^avl.cpp:42: failed assertion `x != NULL'\n");
 }
 
+// The checks themselves, fired on trees corrupted by hand: the condition is
+// reported as written in the source (NULL, not what the macro expands to).
+TEST(AvlTreeDeathTest, ChecksReportTheirConditionText) {
+  // A root that claims a right subtree it does not have: deleting its only
+  // (left) child makes it +2 with no right child.
+  avl_tree *tree = NewTree();
+  avl_insert(tree, 10);
+  avl_insert(tree, 5);
+  tree->root->avl_balance = +1;
+  ASSERT_NE(avl_search(tree, 5), nullptr);
+  EXPECT_DEATH(avl_delete_rebalancing(tree), "^avl.cpp:[0-9]+: failed assertion `x != NULL'\n$");
+  // A found node with an empty path.
+  tree->k = 0;
+  EXPECT_DEATH(avl_delete_rebalancing(tree), "^avl.cpp:[0-9]+: failed assertion `tree->k > 0'\n$");
+  tree->root->avl_balance = -1;
+  FreeTree(tree);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "assembly/tuple.h"
 #include "driver/global_var.h"
 #include "driver/main.h"
+#include "grouping/list.h"
 #include "test_support.h"
 
 namespace {
@@ -363,6 +364,21 @@ TEST_F(Sweep, LongChainCollapses) {
   std::vector<Box> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], (Box{10, 10, 10 + (n - 1) * 105 + 100, 10 + (n - 1) * 105 + 100, expected}));
+}
+
+// The diagonal search checks that the pass has a tree; the condition is
+// reported as written in the source.
+TEST(SweepDeathTest, MissingTreeReportsTheCondition) {
+  MA m = {};
+  m.subject_end = 5;
+  queue window = {};
+  queue_push_and_sort_MA(&window, &m, nullptr);
+  sweep sw = {};
+  sw.window_queue = &window;
+  FeatureAssemble job = {};
+  EXPECT_DEATH(window_deleter(10, &job, &sw),
+               "^regroup.cpp:[0-9]+: failed assertion `tree != NULL && ma != NULL'\n$");
+  free(queue_pop_MA(&window));
 }
 
 }  // namespace
