@@ -21,6 +21,8 @@ void InstallDefaultSeeds() {
   gp_nb_seeds = 2;
 }
 
+static void BuildPatternKeyParts(int p);
+
 int ComputeLength() {
   int span_min = INT_MAX;
   for (int p = 0; p < gp_nb_seeds; p++) {
@@ -36,6 +38,7 @@ int ComputeLength() {
     }
     gp_seeds_bitweight[p] = weight;
     gp_seeds_span[p] = span;
+    BuildPatternKeyParts(p);
     if (span < span_min) span_min = span;
   }
   gp_seeds_span_min = span_min;
@@ -77,19 +80,23 @@ int Key(const char *seq, int pos, int p) {
   return static_cast<int>(key);
 }
 
-// Fills s->part: for packed byte j (window bases 4j .. 4j+3) and each byte
+// Packed bytes of a window of span bases under the rolling computation; 0
+// when the window does not fit one 64-bit word (the scan then uses Key).
+static int PackedBytes(int span) { return (span >= 1 && span <= 32) ? (span + 3) / 4 : 0; }
+
+// Fills part: for packed byte j (window bases 4j .. 4j+3) and each byte
 // value, the key bits that those four bases place under the pattern.
-static void BuildKeyParts(KeyScan *s, const char *motif) {
+static void BuildKeyParts(const char *motif, int span, unsigned part[8][256]) {
   int cursor_of[32];
   int cursor = 0;
-  for (int k = 0; k < s->span; k++) {
+  for (int k = 0; k < span; k++) {
     cursor_of[k] = cursor;
     cursor += motif[k] == '#' ? 2 : motif[k] == '@' ? 1 : 0;
   }
-  for (int j = 0; j < s->nb_bytes; j++) {
+  for (int j = 0; j < PackedBytes(span); j++) {
     for (unsigned v = 0; v < 256; v++) {
       unsigned key = 0;
-      for (int b = 0; b < 4 && 4 * j + b < s->span; b++) {
+      for (int b = 0; b < 4 && 4 * j + b < span; b++) {
         int k = 4 * j + b;
         unsigned c = (v >> (2 * b)) & 3;
         if (motif[k] == '#')
@@ -97,9 +104,24 @@ static void BuildKeyParts(KeyScan *s, const char *motif) {
         else if (motif[k] == '@')
           key |= PlaceBits(c & 1, cursor_of[k]);
       }
-      s->part[j][v] = key;
+      part[j][v] = key;
     }
   }
+}
+
+// Byte tables of the patterns in use, built by ComputeLength on the main
+// thread before any search and only read afterwards; entry p is valid for
+// the pattern text stored beside it.
+static unsigned key_parts[QARN_MAX_SEEDS][8][256];
+static char key_parts_motif[QARN_MAX_SEEDS][33];
+
+static void BuildPatternKeyParts(int p) {
+  const char *motif = gp_motifs[p];
+  const size_t span = strlen(motif);
+  key_parts_motif[p][0] = '\0';
+  if (PackedBytes(static_cast<int>(span)) == 0) return;
+  BuildKeyParts(motif, static_cast<int>(span), key_parts[p]);
+  memcpy(key_parts_motif[p], motif, span + 1);
 }
 
 void KeyScanStart(KeyScan *s, const char *seq, int pos, int p) {
@@ -110,9 +132,14 @@ void KeyScanStart(KeyScan *s, const char *seq, int pos, int p) {
   s->next_pos = pos;
   s->bases = 0;
   s->ambiguous = 0;
-  s->nb_bytes = (s->span >= 1 && s->span <= 32) ? (s->span + 3) / 4 : 0;
+  s->nb_bytes = PackedBytes(s->span);
   if (s->nb_bytes == 0) return;
-  BuildKeyParts(s, motif);
+  if (p < QARN_MAX_SEEDS && strcmp(key_parts_motif[p], motif) == 0) {
+    s->part = key_parts[p];
+  } else {
+    BuildKeyParts(motif, s->span, s->own_part);
+    s->part = s->own_part;
+  }
   // Preload the first span - 1 bases; each KeyScanNext shifts in the last.
   int top = s->span - 1;
   for (int k = 0; k < top; k++) {

@@ -23,6 +23,10 @@ int Key(const char *seq, int pos, int p);
 // of Key: the window's bases are packed two bits each into one word (base k
 // at bits 2k), and the key bits of each packed byte come from a table built
 // from the pattern. Patterns longer than 32 bases fall back to Key.
+// ComputeLength builds the byte tables of every pattern once, so that
+// starting a scan (once per scanned record) costs no table construction; a
+// pattern text changed since then gets a table of the scan's own. A started
+// scan may point into itself: do not copy it.
 struct KeyScan {
   const char *seq;             // coded sequence
   int pattern;                 // pattern index
@@ -31,7 +35,8 @@ struct KeyScan {
   int nb_bytes;                // packed bytes carrying pattern positions; 0: use Key
   unsigned long long bases;    // 2-bit codes of the window, base k at bits 2k..2k+1
   unsigned long long ambiguous;  // bit k set when base k has a code above 3
-  unsigned part[8][256];       // key bits contributed by each packed byte value
+  const unsigned (*part)[256];   // key bits contributed by each packed byte value
+  unsigned own_part[8][256];     // part's storage when the pattern has no built table
 };
 
 // Prepares s to return the keys of windows pos, pos + 1, ... of pattern p;

@@ -94,6 +94,43 @@ class KeyIndex : public ::testing::Test {
   void TearDown() override { ResetForTest(); }
 };
 
+TEST_F(KeyIndex, PatternMeasures) {
+  struct Case {
+    const char *text, *stored;
+    int weight, span;
+  };
+  const Case cases[] = {
+      {"#@_##_##_#__@_###", "#@_##_##_#__@_###", 20, 17},
+      {"#_##@___##___#___#@#_#", "#_##@___##___#___#@#_#", 20, 22},
+      {"#x@", "#_@", 3, 3},  // a foreign character becomes '_'
+      {"_#_", "_#_", 2, 3},  // leading and trailing '_' count in the span
+      {"__", "__", 0, 2},
+      {"a.b", "___", 0, 3},
+  };
+  std::vector<std::string> texts;
+  for (const Case &c : cases) texts.push_back(c.text);
+  UsePatterns(texts);
+  for (int twice = 0; twice < 2; twice++) {
+    for (int p = 0; p < gp_nb_seeds; p++) {
+      EXPECT_STREQ(gp_motifs[p], cases[p].stored) << cases[p].text;
+      EXPECT_EQ(gp_seeds_bitweight[p], cases[p].weight) << cases[p].text;
+      EXPECT_EQ(gp_seeds_span[p], cases[p].span) << cases[p].text;
+    }
+    EXPECT_EQ(gp_seeds_span_min, 2);
+    EXPECT_EQ(ComputeLength(), 0);  // a second call gives the same measures
+  }
+  UsePatterns({QARN_DEFAULT_SEED_0, QARN_DEFAULT_SEED_1});
+  EXPECT_EQ(gp_seeds_span_min, 17);
+}
+
+TEST_F(KeyIndex, BitCountTable) {
+  ASSERT_NE(gp_automata, nullptr);
+  EXPECT_EQ(gp_automata[0], 0);
+  EXPECT_EQ(gp_automata[20], 2);
+  EXPECT_EQ(gp_automata[0x8001], 2);
+  EXPECT_EQ(gp_automata[65535], 16);
+}
+
 TEST_F(KeyIndex, KeyBitLayout) {
   // '#' G = 2 at bits 0-1, '@' T low bit 1 at bit 2, '_', '#' C = 3 at bits 3-4.
   UsePatterns({"#@_#"});
@@ -124,7 +161,9 @@ TEST_F(KeyIndex, KeyScanMatchesKeyOnRandomSequences) {
       {QARN_DEFAULT_SEED_0, QARN_DEFAULT_SEED_1},
       {"#", "@", "_", "_#_", "@@@@", "#_#_#"},
       {"################", "#@#@#@#@#@#@#@#@#@#@#_______#@#@", "___@__#___________________#___@"},
-      {"#_____________________________________@", "__##__##__##__##__##__##__##__##__##"}};  // above 32 bases
+      {"______", "_____________________________#__", "#_____________________________@_"},
+      {"#_____________________________________@", "__##__##__##__##__##__##__##__##__##",
+       "@_______________________________#"}};  // above 32 bases
   for (unsigned seed = 1; seed <= 4; seed++) {
     std::mt19937 rng(seed);
     for (const auto &set : sets) {
@@ -142,6 +181,23 @@ TEST_F(KeyIndex, KeyScanMatchesKeyOnRandomSequences) {
         for (int i = 777; i < windows; i++) ASSERT_EQ(KeyScanNext(&scan), Key(seq.data(), i, p)) << seed;
       }
     }
+  }
+}
+
+// A pattern text changed after ComputeLength (same span or not) is scanned
+// with its own table, never with the one built for the old text.
+TEST_F(KeyIndex, KeyScanFollowsPatternTextChangedAfterMeasuring) {
+  UsePatterns({"#@_#", "##@@"});
+  std::mt19937 rng(8);
+  std::vector<char> seq = RandomCodes(rng, 500, 20);
+  gp_motifs[0][0] = '@';  // "@@_#"
+  free(gp_motifs[1]);
+  gp_motifs[1] = strdup("#_#_#_@");
+  for (int p = 0; p < 2; p++) {
+    KeyScan scan;
+    KeyScanStart(&scan, seq.data(), 0, p);
+    const int windows = int(seq.size()) - int(strlen(gp_motifs[p])) + 1;
+    for (int i = 0; i < windows; i++) ASSERT_EQ(KeyScanNext(&scan), Key(seq.data(), i, p)) << p << " " << i;
   }
 }
 
