@@ -222,8 +222,16 @@ static void Merge(list_MA *left, list_MA *right, FeatureAssemble *job, sweep *sw
   else
     Warn("\"window_deleter() :  missing \\\"prod_and_cust\\\" in target_MA\"");
 
-  for (int i = 1; i < left->customer->nb_entries; i++) table_MA_delete(left->customer->entry[i]->producer, left);
-  for (int i = 1; i < right->producer->nb_entries; i++) table_MA_delete(right->producer->entry[i]->customer, right);
+  // The other customers of L and producers of T drop their links. They are
+  // told apart from the pair by identity, not by rank: a merged element that
+  // was searched again may hold its partner twice, and removing L from T's
+  // producers would then shift the ranks under the second loop.
+  const table_MA *customers = left->customer;
+  for (int i = 0; i < customers->nb_entries; i++)
+    if (customers->entry[i] != right) table_MA_delete(customers->entry[i]->producer, left);
+  const table_MA *producers = right->producer;
+  for (int i = 0; i < producers->nb_entries; i++)
+    if (producers->entry[i] != left) table_MA_delete(producers->entry[i]->customer, right);
 
   current_MA->blastscore = MergedScore(current_MA, target_MA);
   current_MA->query_end = target_MA->query_end;

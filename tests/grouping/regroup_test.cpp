@@ -10,6 +10,7 @@
 #include "assembly/tuple.h"
 #include "driver/global_var.h"
 #include "driver/main.h"
+#include "grouping/avl.h"
 #include "grouping/list.h"
 #include "test_support.h"
 
@@ -364,6 +365,54 @@ TEST_F(Sweep, LongChainCollapses) {
   std::vector<Box> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], (Box{10, 10, 10 + (n - 1) * 105 + 100, 10 + (n - 1) * 105 + 100, expected}));
+}
+
+// Window entry as a pass does it, for hand-linked fixtures: the diagonal
+// element with its two tables.
+list_MA *Enter(sweep *sw, MA *m) {
+  list_MA *w = queue_push_and_sort_MA(sw->window_queue, m, nullptr);
+  const int key = m->query_end - m->subject_end;
+  avl_data *near = avl_find(sw->tree, key);
+  avl_data *payload = avl_insert(sw->tree, key);
+  if (!payload->queue) return new_data(payload, near, w);
+  list_MA *d = queue_push_and_sort_MA(payload->queue, m, w);
+  d->customer = NewTableMA("customer", "test");
+  d->producer = NewTableMA("producer", "test");
+  return d;
+}
+
+bool Names(const table_MA *t, const list_MA *x) {
+  for (int i = 0; i < t->nb_entries; i++)
+    if (t->entry[i] == x) return true;
+  return false;
+}
+
+// A merged element that is searched again can hold a producer twice. When
+// L absorbs T, every other producer of T must lose T, wherever the second
+// copy of L ranks in T's producer table: here T's producers rank L (50),
+// A (45), L (40), and A must not keep naming T's released element.
+TEST_F(Sweep, MergeUnlinksEveryOtherProducerDespiteDuplicateLinks) {
+  MA *l = Add({100, 100, 200, 200, 100});
+  MA *t = Add({205, 205, 305, 305, 100});
+  MA *a = Add({120, 121, 203, 204, 100});
+  sweep sw = {};
+  sw.window = 16;
+  sw.tree = static_cast<avl_tree *>(calloc(1, sizeof(avl_tree)));
+  sw.window_queue = static_cast<queue *>(calloc(1, sizeof(queue)));
+  list_MA *el = Enter(&sw, l), *et = Enter(&sw, t), *ea = Enter(&sw, a);
+  for (auto link : {std::make_pair(el, 50), std::make_pair(el, 40), std::make_pair(ea, 45)}) {
+    ASSERT_EQ(table_MA_insert(link.first->customer, et, link.second, link.first), 1);
+    ASSERT_EQ(table_MA_insert(et->producer, link.first, link.second, et), 1);
+  }
+  ASSERT_EQ(et->producer->entry[1], ea);
+  testing::internal::CaptureStderr();
+  window_deleter(201, job, &sw);  // L leaves and absorbs T; A stays
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Links(), 1);
+  EXPECT_EQ(t->tuples, nullptr);
+  EXPECT_FALSE(Names(ea->customer, et));
+  EXPECT_EQ(ea->customer->nb_entries, 0);
+  clear_tree(&sw);
 }
 
 // The diagonal search checks that the pass has a tree; the condition is
