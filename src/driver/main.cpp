@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 #include "assembly/assemble.h"
@@ -106,7 +107,7 @@ void StartForwardJob(FeatureAssemble *job) {
   FillJobInputs(job, 0);
   initialise_alignment(kScratchSize, job);
   try {
-    job->thread = std::thread(forward, job);
+    StartWorkerThread(job, forward);
   } catch (const std::system_error &) {
     fprintf(stderr, "ERROR:QARN Can not create thread\n");
     fprintf(stderr, "Use Qarn mono thread");
@@ -215,6 +216,26 @@ void InitFeatureAssemble(FeatureAssemble *job) {
   job->nb_seeds = job->nb_chains_tested = job->nb_chains_built = 0;
   job->nb_postprocessed_grouping_tests = job->nb_postprocessed_ma = 0;
   job->nb_postprocessed_grouping_links = 0;
+}
+
+namespace {
+
+// Run at process exit, before the job records are destroyed. A fatal error
+// (exit with status 255 or 1) can end the process while the worker thread
+// still runs; the destructor of its joinable handle would then abort the
+// process instead. The handle is moved into storage that is never destroyed.
+void ReleaseRunningWorkers() {
+  alignas(std::thread) static unsigned char kept[2][sizeof(std::thread)];
+  for (int k = 0; k < 2; k++)
+    if (feature_assemble[k].thread.joinable()) new (kept[k]) std::thread(std::move(feature_assemble[k].thread));
+}
+
+}  // namespace
+
+void StartWorkerThread(FeatureAssemble *job, void (*routine)(FeatureAssemble *)) {
+  static const bool release_at_exit = std::atexit(ReleaseRunningWorkers) == 0;
+  (void)release_at_exit;
+  job->thread = std::thread(routine, job);
 }
 
 int qarn_main(int argc, char **argv) {

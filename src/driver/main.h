@@ -45,6 +45,12 @@ extern FeatureAssemble feature_assemble[2];
 // Sets the initial state of a job record (clocks, dots, list, counters).
 void InitFeatureAssemble(FeatureAssemble *job);
 
+// Runs routine(job) in a new thread held in job->thread; throws
+// std::system_error when no thread can be created. A fatal error that ends
+// the process while the thread runs, in either thread, keeps its own exit
+// status: the handle still held is then released, not destroyed.
+void StartWorkerThread(FeatureAssemble *job, void (*routine)(FeatureAssemble *));
+
 // The whole program: returns the exit status of a complete run.
 int qarn_main(int argc, char **argv);
 

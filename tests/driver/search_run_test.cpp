@@ -1,0 +1,186 @@
+// Whole search runs and the worker thread, each in a child process: the
+// strand jobs with their join, counter sums and rescoring, and fatal errors
+// raised while the worker thread runs.
+#include "driver/main.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/global_var.h"
+#include "stats/util.h"
+#include "test_support.h"
+
+namespace {
+
+struct ChildResult {
+  int status;  // exit status, or -signal when the child was killed
+  std::string err;
+};
+
+std::string Slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string TempDir() {
+  char dir[] = "/tmp/qarn_search_XXXXXX";
+  return mkdtemp(dir);
+}
+
+// Runs body in a forked child with standard output and error in files.
+ChildResult RunInChild(const std::function<void()> &body) {
+  std::string base = TempDir();
+  std::string out = base + "/out", err = base + "/err";
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(100);
+    body();
+    fflush(nullptr);
+    _exit(0);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ChildResult r{WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus), Slurp(err)};
+  unlink(out.c_str());
+  unlink(err.c_str());
+  rmdir(base.c_str());
+  return r;
+}
+
+// qarn_main from the start-up state, its status as the process's.
+void RunQarn(std::vector<std::string> args) {
+  ResetParameters();
+  std::vector<char *> argv{const_cast<char *>("qarn")};
+  for (std::string &a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  exit(qarn_main(int(argv.size()) - 1, argv.data()));
+}
+
+void Sleeper(FeatureAssemble *) {
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+void FailingJob(FeatureAssemble *) { AllocationError("elements", "initHash"); }
+
+TEST(SearchRun, FatalErrorWhileTheWorkerRunsKeepsItsExitStatus) {
+  // The reverse job fails in the main thread while the forward job runs.
+  ChildResult main_fails = RunInChild([] {
+    StartWorkerThread(&feature_assemble[0], Sleeper);
+    AllocationError("data", "CreateReverseComplement");
+  });
+  EXPECT_EQ(main_fails.status, 255);
+  EXPECT_EQ(main_fails.err, "* Allocation Error :\"data\", function \"CreateReverseComplement()\"\n\33[0m\n");
+  // The forward job fails in the worker while the main thread waits for it.
+  ChildResult worker_fails = RunInChild([] {
+    StartWorkerThread(&feature_assemble[0], FailingJob);
+    feature_assemble[0].thread.join();
+  });
+  EXPECT_EQ(worker_fails.status, 255);
+  EXPECT_EQ(worker_fails.err, "* Allocation Error :\"elements\", function \"initHash()\"\n\33[0m\n");
+}
+
+std::string FastaSequence(const std::string &path) {
+  std::ifstream in(path);
+  std::string line, seq;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '>') seq += line;
+  return seq;
+}
+
+std::string ReverseComplement(const std::string &seq) {
+  std::string rc(seq.rbegin(), seq.rend());
+  for (char &c : rc) c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'G' ? 'C' : 'G';
+  return rc;
+}
+
+bool EndsWith(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+struct Reported {
+  std::string positions;  // the "*(...)(...) Ev: ..." line
+  std::string header;     // the "* query ... / subject ..." line
+  int score;
+};
+
+// Format-1 report: each alignment opens with its position line, then its
+// header line and its score line.
+std::vector<Reported> ParseDetailedReport(const std::string &text) {
+  std::vector<Reported> found;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("*(", 0) != 0) continue;
+    Reported r{line, "", 0};
+    std::string score_line;
+    std::getline(in, r.header);
+    std::getline(in, score_line);
+    sscanf(score_line.c_str(), "* score = %d", &r.score);
+    found.push_back(r);
+  }
+  return found;
+}
+
+// Query A + X + B against A + Y + B (a 40-base indel between the copies of
+// A and B, fixtures/make_fixtures.py), the subject file holding that record
+// and its reverse complement: each strand finds A and B as two pieces and
+// the grouping sweep joins them into one alignment of 610/650 bases.
+TEST(SearchRun, BothStrandsJoinedSummedAndOnlyTheForwardListRescored) {
+  const std::string fixtures = std::string(QARN_TEST_DATA) + "/e2e/fixtures/";
+  const std::string subject = FastaSequence(fixtures + "merge_subject.fa");
+  ASSERT_EQ(subject.size(), 650u);
+  const std::string dir = TempDir();
+  const std::string subject_file = dir + "/both.fa", report = dir + "/report", err = dir + "/err";
+  std::ofstream(subject_file) << ">merge_subject\n" << subject << "\n>merge_subject_rc\n"
+                              << ReverseComplement(subject) << "\n";
+  ChildResult run = RunInChild([&] {
+    if (!freopen(err.c_str(), "w", stderr)) _exit(100);
+    RunQarn({fixtures + "merge_query.fa", subject_file, "-d", "1", "-o", report});
+  });
+  ASSERT_EQ(run.status, 0);
+  const std::vector<Reported> found = ParseDetailedReport(Slurp(report));
+  ASSERT_EQ(found.size(), 2u);
+  // 1623 is the best global alignment score of query 1..610 against subject
+  // 1..650 (3 per match, -1 transition, -4 transversion, gaps 16 + 4 per
+  // further base), worked out apart: the rescored forward alignment has it.
+  EXPECT_EQ(found[0].positions.substr(0, 15), "*(1-610)(1-650)");
+  EXPECT_TRUE(EndsWith(found[0].positions, " s: 610/650 f")) << found[0].positions;
+  EXPECT_EQ(found[0].header, "* merge_query (forward strand) / merge_subject (forward strand)");
+  EXPECT_EQ(found[0].score, 1623);
+  // The reverse list is not rescored: the same alignment on the reverse
+  // complement keeps the lower score that the grouping sweep gave it.
+  EXPECT_EQ(found[1].positions.substr(0, 15), "*(610-1)(1-650)");
+  EXPECT_TRUE(EndsWith(found[1].positions, " s: 610/650 r")) << found[1].positions;
+  EXPECT_EQ(found[1].header,
+            "* merge_query (reverse complementary strand) / merge_subject_rc (forward strand)");
+  EXPECT_LT(found[1].score, 1623);
+  // Counters summed over both jobs: two pieces and one link per strand.
+  const std::string stats = Slurp(err);
+  EXPECT_NE(stats.find("   nb chains built        = 4\n"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("   nb alignments detected = 4\n"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("   nb alignments grouped  = 2\n"), std::string::npos) << stats;
+  // Each stage message once, written by the second job to reach it.
+  EXPECT_NE(stats.find("\n\n filtering   ...  finished\n grouping   ....  finished\n sorting   .....  finished\n"),
+            std::string::npos)
+      << stats;
+  unlink(subject_file.c_str());
+  unlink(report.c_str());
+  unlink(err.c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace
