@@ -1,5 +1,7 @@
 // Inter-seed alignment: the ungapped sum and the banded stretch (default
 // costs, half-width D = 5), including bands that reach past a record's ends.
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "dp_fixture.h"
@@ -133,6 +135,75 @@ TEST_F(BandTest, RandomAnchorsAgreeWithPaddedReference) {
     const int got = alignment_SG_Border(s1.data(), p1, L1, s2.data(), p2, L2, X, job(), n1, n2);
     ASSERT_EQ(got, PaddedReference(s1, p1, L1, s2, p2, L2, X, job())) << "seed " << seed << " trial " << trial;
   }
+}
+
+// ---- plain reference: the band rules step by step in 64-bit arithmetic ----
+
+// Rows on the shorter region; row 0 in both parities; pair states over the
+// live band, then the lower and the upper edge, then the gap states: the
+// centre from the previous row, the lower half outwards, the upper half
+// outwards (recomputing the centre). Letters stay inside the sequences.
+long long ReferenceBand(const std::vector<char> &s1, int p1, int L1, const std::vector<char> &s2, int p2, int L2,
+                        int X) {
+  const long long open = gp_cost_gap_opened, ext = gp_cost_gap_continued;
+  const int D = gp_delta_stat, d = std::abs(L2 - L1), W0 = 2 * D + d, Ls = std::min(L1, L2);
+  const bool rows_first = L1 < L2;
+  std::vector<long long> R[2], G[2];
+  for (int q = 0; q < 2; q++) {
+    R[q].resize(W0);
+    G[q].resize(W0);
+    for (int k = 0; k < W0; k++) R[q][k] = G[q][k] = open + ext * std::abs(k - D);
+    R[q][D] = G[q][D] = 0;
+  }
+  auto cell = [&](int j, int k) -> long long {
+    const int r = j, b = j + k - D;  // letters after the row and band anchors
+    const int a1 = rows_first ? p1 + r : p1 + b, a2 = rows_first ? p2 + b : p2 + r;
+    return gp_substitution_matrix[int(s1.at(a1))][int(s2.at(a2))];
+  };
+  auto at = [W0](const std::vector<long long> &v, int k) { return k < 0 || k >= W0 ? (long long)INF : v[k]; };
+  int lo = 0, W = W0;
+  for (int j = 1; j < Ls; j++) {
+    const auto &pR = R[(j - 1) % 2], &pG = G[(j - 1) % 2];
+    auto &cR = R[j % 2], &cG = G[j % 2];
+    for (int k = lo; k < W; k++) cR[k] = cell(j, k) + std::min(pR[k], pG[k]);
+    while (cR[lo] > X && lo + 1 < W) lo++;
+    while (W - 1 > 0 && cR[W - 1] > X) W--;
+    if (W - 1 < lo) return X + 1;
+    cG[D] = std::min(open + std::min(at(pR, D - 1), at(pR, D + 1)), ext + std::min(at(pG, D - 1), at(pG, D + 1)));
+    for (int k = D; k > lo; k--)
+      cG[k - 1] = std::min(open + std::min(pR[k - 1], cR[k]), ext + std::min(pG[k - 1], cG[k]));
+    for (int k = D; k < W; k++) cG[k] = std::min(open + std::min(pR[k], cR[k - 1]), ext + std::min(pG[k], cG[k - 1]));
+  }
+  return R[(Ls - 1) % 2][D + d];
+}
+
+// Random regions well inside longer sequences, so that the reference never
+// needs the record bounds; half-widths, gap costs and bounds vary, so that
+// the strict edge tests meet cells whose cost equals the bound.
+TEST_F(BandTest, MatchesPlainReferenceOnRandomStretches) {
+  const unsigned seed = 31337;
+  std::mt19937 rng(seed);
+  const int gaps[][2] = {{16, 4}, {8, 2}, {0, 5}, {3, 0}, {1, 1}};
+  int gave_up = 0, answered = 0;  // the fixture exercises both outcomes
+  for (int trial = 0; trial < 3000; trial++) {
+    gp_delta_stat = 1 + int(rng() % 8);
+    gp_cost_gap_opened = gaps[trial % 5][0];
+    gp_cost_gap_continued = gaps[trial % 5][1];
+    const int L1 = 1 + int(rng() % 20), L2 = 1 + int(rng() % 20);
+    if (L1 == L2) continue;
+    const int pad = 30;
+    std::vector<char> s1(L1 + 2 * pad), s2(L2 + 2 * pad);
+    for (auto &c : s1) c = char(rng() % 4);
+    for (size_t i = 0; i < s2.size(); i++) s2[i] = i < s1.size() && rng() % 3 ? s1[i] : char(rng() % 4);
+    const int X = int(rng() % 100) - 10;
+    const long long expected = ReferenceBand(s1, pad, L1, s2, pad, L2, X);
+    const int got = alignment_SG_Border(s1.data(), pad, L1, s2.data(), pad, L2, X, job(), int(s1.size()),
+                                        int(s2.size()));
+    ASSERT_EQ(got, expected) << "seed " << seed << " trial " << trial;
+    (got == X + 1 ? gave_up : answered)++;
+  }
+  EXPECT_GT(gave_up, 200);
+  EXPECT_GT(answered, 1000);
 }
 
 }  // namespace

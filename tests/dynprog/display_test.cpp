@@ -203,6 +203,38 @@ TEST_F(DisplayTest, QueryGapAcrossAMultipleOfTen) {
   EXPECT_EQ(l2[4], "      |10 ");
 }
 
+// Equally good paths of a stretch: the traceback rules decide in their
+// order. The end cell goes to the pair state on a tie with the gap state; a
+// pair state comes from a pair before a gap; a gap state comes from an
+// opening before a continuation, and in each kind from a letter of the
+// second stretch (down) before one of the first (right).
+TEST_F(DisplayTest, TracebackTiesFollowTheRuleOrder) {
+  struct Case {
+    int open, ext;
+    const char *query, *subject, *query_line, *subject_line;
+  } cases[] = {
+      {16, 4, "A", "AA", "-A", "AA"},              // end tie: pair state, reached from the gap
+      {16, 4, "AA", "AAA", "-AA", "AAA"},          // pair before gap at the middle pair
+      {8, 2, "ACA", "CAC", "ACA-", "-CAC"},        // opening: down before right
+      {8, 2, "AACC", "CCAA", "AACC--", "--CCAA"},  // continuation: down before right
+      {8, 2, "A", "CAAC", "--A-", "CAAC"},         // opening before continuation
+  };
+  for (const Case &c : cases) {
+    gp_cost_gap_opened = c.open;
+    gp_cost_gap_continued = c.ext;
+    const auto q = Seq(std::string("T") + c.query + "T"), s = Seq(std::string("G") + c.subject + "G");
+    const int L1 = int(strlen(c.query)), L2 = int(strlen(c.subject));
+    const std::string text = CaptureReport([&] {
+      display_alignment_SG_noflush(0, q.data(), 1, L1, s.data(), 1, L2);
+      flush();
+    });
+    const auto lines = Lines(text);
+    ASSERT_EQ(lines.size(), 6u) << c.query << " / " << c.subject;
+    EXPECT_EQ(lines[1], c.query_line) << c.query << " / " << c.subject;
+    EXPECT_EQ(lines[3], c.subject_line) << c.query << " / " << c.subject;
+  }
+}
+
 // Reverse strand positions inside a stretch: gp_querysize_chunk minus the
 // reverse-complement index, decreasing from left to right.
 TEST_F(DisplayTest, ReverseStrandStretchPositions) {
