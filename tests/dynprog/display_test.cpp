@@ -142,6 +142,15 @@ TEST_F(DisplayTest, LabelsThatDoNotFitBeforeColumnEighty) {
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], std::string(77, ' ') + "|10");
   EXPECT_EQ(lines[4], std::string(80, ' '));
+  // At the limit: "|20" at column 78 would end exactly at the block's end
+  // but does not fit before column 80; "|100" at column 76 does.
+  const std::string limit = CaptureReport([&] {
+    for (int c = 0; c < 80; c++) push('A', c == 78 ? 20 : 1, '|', 'A', c == 76 ? 100 : 1);
+  });
+  const auto limit_lines = Lines(limit);
+  ASSERT_EQ(limit_lines.size(), 6u);
+  EXPECT_EQ(limit_lines[0], std::string(80, ' '));
+  EXPECT_EQ(limit_lines[4], std::string(76, ' ') + "|100");
 }
 
 // A block that ends inside a label loses the label and the space before it,

@@ -190,6 +190,24 @@ TEST_F(RescoreTest, OneTupleWithoutExtensionScoresItsPairs) {
   FreeTuples(m.tuples);
 }
 
+// End stretches with letters on one side only are skipped, at the start and
+// at the end alike: the MA scores its tuple alone and counts nothing else.
+TEST_F(RescoreTest, OneSidedEndStretchesAreSkipped) {
+  const auto q = Seq("CCCCACGTACGTACGTACGTACGTCCCC"), s = Seq("ACGTACGTACGTACGTACGT");
+  struct Case {
+    int qs, ss, qe, se;
+  } cases[] = {{0, 0, 24, 20}, {4, 0, 28, 20}, {0, 0, 28, 20}};
+  for (const Case &c : cases) {
+    MA m = MakeMA(c.qs, c.ss, c.qe, c.se, MakeTuple(4, 0, 20));
+    alignment_SG_score_on_MA(q.data(), s.data(), &m, 0);
+    EXPECT_EQ(m.blastscore, 60) << c.qs << " " << c.qe;  // 20 matches
+    Counts n;
+    alignment_SG_stats_on_MA(q.data(), s.data(), &m, n.transindels, n.stat1, n.stat2, 0);
+    EXPECT_EQ(n.transindels[2], 0) << c.qs << " " << c.qe;
+    FreeTuples(m.tuples);
+  }
+}
+
 // Two tuples with every kind of stretch: the leading one only on one side
 // (skipped), a one-sided stretch between the tuples (a gap of 2 letters),
 // and a trailing one. The diagonal offset O is added to query starts.
