@@ -87,11 +87,15 @@ bool IsYoung(const TupleList *tl, int limit) {
   return false;
 }
 
-// Removes the entries of the tuple table that name a tuple of tl.
+// Marks the entries of the tuple table that name a tuple of tl as stale.
+// The value is overwritten in place: an update or a removal would move the
+// entry in the recycling order or free its element.
 void ForgetTuples(HashDiag *tuple_table, const TupleList *tl) {
-  for (const Tuple *t = tl->tuples; t; t = t->next)
-    if (getHashValue(tuple_table, t->distance) == reinterpret_cast<intptr_t>(t))
-      delHash(tuple_table, t->distance);
+  for (const Tuple *t = tl->tuples; t; t = t->next) {
+    int32_t e = HashFind(tuple_table, t->distance);
+    if (e != kHashNil && tuple_table->elements[e].value == reinterpret_cast<intptr_t>(t))
+      tuple_table->elements[e].value = kStaleTuple;
+  }
 }
 
 }  // namespace

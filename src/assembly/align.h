@@ -5,6 +5,8 @@
 #ifndef QARN_ASSEMBLY_ALIGN_H
 #define QARN_ASSEMBLY_ALIGN_H
 
+#include <cstdint>
+
 struct FeatureAssemble;
 struct TupleList;
 struct HashDiag;
@@ -14,9 +16,15 @@ int AlignAndFree(const char *query, int query_size, const char *subject, int sub
 int AlignTuples(TupleList *tl, const char *query, int query_size, const char *subject, int subject_size,
                 int chunk, FeatureAssemble *job);
 
+// Value of a tuple-table entry whose tuple has left its list (a null tuple
+// reference): seed assembly treats it as absent.
+constexpr intptr_t kStaleTuple = 0;
+
 // AlignAndFree for seed assembly: before a complete list is aligned and
-// released, every entry of tuple_table that names one of its tuples is
-// removed, so that the table only ever names tuples of live lists.
+// released, every entry of tuple_table that names one of its tuples gets
+// the value kStaleTuple in place. The entry keeps its pool element and its
+// place in the recycling order, exactly as if it still named the tuple, so
+// which diagonals the full pool forgets does not depend on hand-offs.
 // tuple_table may be null (then it is exactly AlignAndFree).
 int AlignAndFreeTable(const char *query, int query_size, const char *subject, int subject_size,
                       int final_flag, int chunk, FeatureAssemble *job, HashDiag *tuple_table);

@@ -44,7 +44,7 @@ struct Search {
   int *first[QARN_MAX_SEEDS];  // key index of the query side, per pattern
   int *list[QARN_MAX_SEEDS];
   HashDiag last_hit;      // diagonal -> scan position of its last hit
-  HashDiag tuple_table;   // diagonal -> most recent Tuple created on it
+  HashDiag tuple_table;   // diagonal -> most recent Tuple created on it, or kStaleTuple
   KeyStream *keys;        // keys of the scanned side, per pattern
   bool weighted_first;    // forward single-sequence rule for a list's first tuple
   clock_t mark;           // reference of the processor clock
@@ -130,7 +130,7 @@ inline void ExtendTuple(Tuple *x, int i, int p) {
 void JoinChain(Search &s, int i, int d, int p, int u, int v) {
   intptr_t entry = getHashValue(&s.tuple_table, u);
   Tuple *t;
-  if (entry != -1) {
+  if (entry != -1 && entry != kStaleTuple) {
     t = reinterpret_cast<Tuple *>(entry);
   } else {
     s.job->nb_chains_built++;

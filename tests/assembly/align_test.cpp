@@ -155,7 +155,7 @@ TEST_F(AlignTest, YoungListsWaitAndTheEighthStopsTheHandOff) {
   EXPECT_EQ(job.last_tl, job.first_tl);
 }
 
-TEST_F(AlignTest, HandOffRemovesTupleTableEntriesOfTheListsItTakes) {
+TEST_F(AlignTest, HandOffMarksTupleTableEntriesOfTheListsItTakesStale) {
   job.i_current = 10000;
   HashDiag table = initHash(64, 16);
   Tuple *a1 = MakeTuple(100, 105, 20, 2), *a2 = MakeTuple(100, 107, 20, 2), *a3 = MakeTuple(100, 200, 20, 2);
@@ -168,12 +168,32 @@ TEST_F(AlignTest, HandOffRemovesTupleTableEntriesOfTheListsItTakes) {
   putHashOneDiagValue(&table, 42, 12345);                 // names no tuple of the chain
   AlignAndFreeTable(nullptr, 0, nullptr, 0, 0, 0, &job, &table);
   EXPECT_EQ(ChainLength(), 1);
-  EXPECT_EQ(existHashDiag(&table, 5), -1);
-  EXPECT_EQ(existHashDiag(&table, 100), -1);
+  EXPECT_EQ(getHashValue(&table, 5), kStaleTuple);
+  EXPECT_EQ(getHashValue(&table, 100), kStaleTuple);
   EXPECT_EQ(getHashValue(&table, 7), reinterpret_cast<intptr_t>(b1));
   EXPECT_EQ(getHashValue(&table, 42), 12345);
   AlignAndFreeTable(nullptr, 0, nullptr, 0, 1, 0, &job, &table);
+  EXPECT_EQ(getHashValue(&table, 7), kStaleTuple);
+  freeHash(&table);
+}
+
+TEST_F(AlignTest, StaleEntriesKeepTheirPoolElementsAndRecyclingOrder) {
+  // Pool of 2: the young list's entry (7) is older than the complete one's
+  // (5). After the hand-off the pool is still full, so a new diagonal
+  // recycles 7, the oldest, and 5 stays (stale).
+  job.i_current = 10000;
+  HashDiag table = initHash(64, 2);
+  Tuple *a1 = MakeTuple(100, 105, 20, 2), *b1 = MakeTuple(9990, 9997, 20, 2);
+  AppendList({a1});
+  AppendList({b1});
+  putHashOneDiagValue(&table, 7, reinterpret_cast<intptr_t>(b1));
+  putHashOneDiagValue(&table, 5, reinterpret_cast<intptr_t>(a1));
+  AlignAndFreeTable(nullptr, 0, nullptr, 0, 0, 0, &job, &table);
+  putHashOneDiagValue(&table, 9, 1);
   EXPECT_EQ(existHashDiag(&table, 7), -1);
+  EXPECT_EQ(getHashValue(&table, 5), kStaleTuple);
+  EXPECT_EQ(getHashValue(&table, 9), 1);
+  AlignAndFreeTable(nullptr, 0, nullptr, 0, 1, 0, &job, &table);
   freeHash(&table);
 }
 

@@ -410,3 +410,53 @@ TEST_F(AssembleTest, SmallHashPoolsKeepEveryListAccounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Subject record of `n` N with `stretch` at `at`; query of `q` N with
+// `stretch` at `qat` and the 18-letter pieces of it starting at the given
+// stretch offsets copied to the given query positions.
+struct TwoSided {
+  std::vector<char> query, subject;
+};
+TwoSided PlaceTwoSided(int q, int n, const std::string &stretch, int qat, int at,
+                       const std::vector<std::pair<int, int>> &pieces) {
+  std::string query(q, 'N'), subject(n, 'N');
+  query.replace(qat, stretch.size(), stretch);
+  subject.replace(at, stretch.size(), stretch);
+  for (const auto &piece : pieces) query.replace(piece.second, 18, stretch.substr(piece.first, 18));
+  return {Codes(query), Codes(subject)};
+}
+
+TEST_F(AssembleTest, StaleTupleEntriesKeepTheirPlaceInTheTuplePool) {
+  // Tuple pool of 2. A long copy B (subject [7000, 8400) = query
+  // [100, 1500)) grows one tuple on its diagonal from 7001 on; its entry is
+  // never renewed. List A (two hits at 7500) takes the second element and is
+  // complete at the hand-off of 8192, which leaves its entry naming no
+  // tuple. List C (two hits at 8250) then needs an element: the pool is
+  // still full, so the oldest entry, B's, is recycled, and B's next hit
+  // (8252) starts a new chain B'. Removing A's entry at the hand-off would
+  // instead give C a free element and keep B whole.
+  gp_nb_seeds = 1;
+  ComputeLength();
+  gp_hash_element = 2;
+  std::mt19937 rng(1);
+  const std::string b = RandomBases(rng, 1400);
+  TwoSided t = PlaceTwoSided(2200, 8600, b, 100, 7000, {{500, 1600}, {1250, 2000}});
+  int sizes[] = {8600}, starts[] = {0};
+  MultiAssemble_Double(t.query.data(), 2200, t.subject.data(), 8600, 1, nullptr, sizes, starts, &job);
+  ASSERT_EQ(job.nb_seeds, 1384 + 2 + 2);  // no chance hit disturbs the pools
+  EXPECT_EQ(job.nb_chains_built, 4);
+  int on_b = 0;
+  for (MA *m : MAs()) on_b += m->tuples->distance == 6900;
+  EXPECT_EQ(on_b, 2) << Describe();
+
+  // With room for every entry, B stays one chain.
+  NewJob(0);
+  gp_hash_element = 16;
+  MultiAssemble_Double(t.query.data(), 2200, t.subject.data(), 8600, 1, nullptr, sizes, starts, &job);
+  EXPECT_EQ(job.nb_chains_built, 3);
+  EXPECT_EQ(MAs().size(), 1u) << Describe();
+}
+
+}  // namespace
