@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/global_var.h"
+#include "stats/proba.h"
 #include "stats/util.h"
 #include "test_support.h"
 
@@ -61,13 +62,13 @@ ChildResult RunInChild(const std::function<void()> &body) {
   return r;
 }
 
-// qarn_main from the start-up state, its status as the process's.
-void RunQarn(std::vector<std::string> args) {
+// qarn_main from the start-up state.
+int Qarn(std::vector<std::string> args) {
   ResetParameters();
   std::vector<char *> argv{const_cast<char *>("qarn")};
   for (std::string &a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
-  exit(qarn_main(int(argv.size()) - 1, argv.data()));
+  return qarn_main(int(argv.size()) - 1, argv.data());
 }
 
 void Sleeper(FeatureAssemble *) {
@@ -149,7 +150,7 @@ TEST(SearchRun, BothStrandsJoinedSummedAndOnlyTheForwardListRescored) {
                               << ReverseComplement(subject) << "\n";
   ChildResult run = RunInChild([&] {
     if (!freopen(err.c_str(), "w", stderr)) _exit(100);
-    RunQarn({fixtures + "merge_query.fa", subject_file, "-d", "1", "-o", report});
+    exit(Qarn({fixtures + "merge_query.fa", subject_file, "-d", "1", "-o", report}));
   });
   ASSERT_EQ(run.status, 0);
   const std::vector<Reported> found = ParseDetailedReport(Slurp(report));
@@ -180,6 +181,43 @@ TEST(SearchRun, BothStrandsJoinedSummedAndOnlyTheForwardListRescored) {
   unlink(subject_file.c_str());
   unlink(report.c_str());
   unlink(err.c_str());
+  rmdir(dir.c_str());
+}
+
+// Random letters from a fixed linear congruential generator.
+std::string RandomBases(size_t n, unsigned seed) {
+  std::string seq;
+  for (size_t k = 0; k < n; k++) {
+    seed = seed * 1103515245u + 12345u;
+    seq += "ACGT"[(seed >> 16) & 3];
+  }
+  return seq;
+}
+
+TEST(SearchRun, MinimalScoreUsesTheSelectedRecordAndTheWholeSubjectSet) {
+  const std::string dir = TempDir();
+  const std::string query = dir + "/q.fa", subject = dir + "/s.fa", values = dir + "/values";
+  std::ofstream(query) << ">q1\n" << RandomBases(100, 1) << "\n>q2\n" << RandomBases(3000, 2) << "\n";
+  std::ofstream(subject) << ">s1\n" << RandomBases(400, 3) << "\n>s2\n" << RandomBases(600, 4) << "\n";
+  ChildResult run = RunInChild([&] {
+    int status = Qarn({query, subject, "-S", "1", "-r", "0"});
+    FILE *out = fopen(values.c_str(), "w");
+    fprintf(out, "%d %d %.17g %.17g\n", gp_minscore, gp_querysize_chunk, gp_k_blast, gp_lambda_blast);
+    fclose(out);
+    exit(status);
+  });
+  ASSERT_EQ(run.status, 0);
+  int minscore = 0, chunk = 0;
+  double K = 0, lambda = 0;
+  ASSERT_EQ(sscanf(Slurp(values).c_str(), "%d %d %lg %lg", &minscore, &chunk, &K, &lambda), 4);
+  EXPECT_EQ(chunk, 100);
+  // L is the selected record's 100 letters, not the query set's 3100; T the
+  // end of the subject set, 1000.
+  EXPECT_EQ(minscore, MinScore(K, lambda, 100, 1000, 10.0));
+  EXPECT_NE(minscore, MinScore(K, lambda, 3100, 1000, 10.0));
+  unlink(query.c_str());
+  unlink(subject.c_str());
+  unlink(values.c_str());
   rmdir(dir.c_str());
 }
 
