@@ -178,5 +178,8 @@ int alignment_SG_Border(const char *s1, int p1, int L1, const char *s2, int p2, 
       for (int k = D; k < W; k++)
         cG[k] = std::min(CappedAdd(open, std::min(pR[k], cR[k - 1])), CappedAdd(ext, std::min(pG[k], cG[k - 1])));
   }
+  // An end slot the edges have closed past holds a value of an earlier row,
+  // not the cost of a path through every letter: the band ran out for it.
+  if (Ls > 1 && (end_slot < lo || end_slot >= W)) return give_up;
   return at(R[(Ls - 1) & 1], end_slot);
 }

@@ -35,6 +35,15 @@ TEST_F(BandTest, WorkedStretches) {
   for (const Case &c : cases) EXPECT_EQ(Band(c.r1, c.r2, c.X, job()), c.expected) << c.r1 << " / " << c.r2;
 }
 
+// The upper edge closes below the end slot: the slot still holds its row-0
+// value (28, the three extra letters' gap alone, with none of the four
+// pairs paid), which is no path's cost. The band has run out for it.
+TEST_F(BandTest, EndSlotPastTheClosedEdgeGivesUp) {
+  const auto s1 = Seq("AATTTGCTCGAGGCCGTCCC"), s2 = Seq("AATATTCTAGTGGCTGT");
+  for (int X = 28; X <= 31; X++) EXPECT_EQ(alignment_SG_Border(s1.data(), 6, 8, s2.data(), 6, 5, X, job()), X + 1);
+  EXPECT_EQ(alignment_SG_Border(s1.data(), 6, 8, s2.data(), 6, 5, 40, job()), 15);
+}
+
 TEST_F(BandTest, StraitSumsThePairsAfterThePositions) {
   const auto s1 = Seq("GACGTAT"), s2 = Seq("TACGTAC");
   EXPECT_EQ(alignment_SG_Strait(s1.data(), 0, s2.data(), 0, 1, job()), 0);
@@ -174,6 +183,7 @@ long long ReferenceBand(const std::vector<char> &s1, int p1, int L1, const std::
       cG[k - 1] = std::min(open + std::min(pR[k - 1], cR[k]), ext + std::min(pG[k - 1], cG[k]));
     for (int k = D; k < W; k++) cG[k] = std::min(open + std::min(pR[k], cR[k - 1]), ext + std::min(pG[k], cG[k - 1]));
   }
+  if (Ls > 1 && (D + d < lo || D + d >= W)) return X + 1;  // the edges closed past the end slot
   return R[(Ls - 1) % 2][D + d];
 }
 
