@@ -460,3 +460,42 @@ TEST_F(AssembleTest, StaleTupleEntriesKeepTheirPlaceInTheTuplePool) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AssembleTest, ShiftedCandidatesAreClampedPerJob) {
+  std::mt19937 rng(17);
+  const std::string w1 = RandomBases(rng, 17), w2 = RandomBases(rng, 17);
+
+  // Reverse job, n = 700, L = 684. Partner: scanned 250 against reverse
+  // complement 251, diagonal L - 1. Hit: scanned 300 against 280, diagonal
+  // L + 20, 50 positions later with a later query position. All its shifted
+  // candidates lie above L - 1 and are clamped to L - 1, where the partner is.
+  std::string s(700, 'N');
+  s.replace(250, 17, w1);
+  s.replace(700 - 251 - 17, 17, ReverseComplement(w1));
+  s.replace(300, 17, w2);
+  s.replace(700 - 280 - 17, 17, ReverseComplement(w2));
+  std::vector<char> seq = Codes(s), rc = RcCodes(seq);
+  NewJob(1);
+  Assemble_SingleRev(rc.data(), seq.data(), 700, &job);
+  EXPECT_EQ(job.nb_seeds, 2);
+  EXPECT_EQ(job.nb_chains_built, 1) << "reverse job";
+
+  // Two-sequence job, query of 200 (L = 184): hits at subject 500 and 550 on
+  // diagonals L + 400 and L + 401, far above L - 1 but inside i + 1 .. i + L,
+  // so the second finds the first one diagonal below.
+  std::string query(200, 'N'), subject(700, 'N');
+  query.replace(100, 17, w1);
+  subject.replace(500, 17, w1);
+  query.replace(149, 17, w2);
+  subject.replace(550, 17, w2);
+  std::vector<char> q = Codes(query), t = Codes(subject);
+  int sizes[] = {700}, starts[] = {0};
+  NewJob(0);
+  MultiAssemble_Double(q.data(), 200, t.data(), 700, 1, nullptr, sizes, starts, &job);
+  EXPECT_EQ(job.nb_seeds, 2);
+  EXPECT_EQ(job.nb_chains_built, 1) << "two-sequence job";
+}
+
+}  // namespace
