@@ -381,6 +381,15 @@ TEST(CommandLine, CostsSignRulesAndWarnings) {
   EXPECT_EQ(gp_cost_mismatch, -2);
   EXPECT_EQ(gp_cost_transition, -3);
   EXPECT_EQ(gp_cost_other, -4);
+  // One positive score among the three is enough for the warning.
+  for (const char *costs : {"3,2", "3,-1,2", "3,-1,-4,2"}) {
+    testing::internal::CaptureStderr();
+    Parse({"-C", costs}, "myqarn");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning myqarn converts transition/gp_cost_mismatch/gp_cost_other to negative value\n")
+        << costs;
+  }
+  EXPECT_EQ(gp_cost_other, -2);
 
   testing::internal::CaptureStderr();
   Parse({"--Costs", "-2"}, "myqarn");

@@ -9,6 +9,7 @@
 // B = (10 + ln 2) / ln 2 = 15.4269504.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -133,6 +134,17 @@ TEST_F(AlignmentReport, DetailedFormat) {
   const std::string text_part = report.substr(head.size());
   EXPECT_NE(text_part.find("ACGTACGTAC"), std::string::npos) << text_part;
   EXPECT_NE(text_part.find("GCGTACCTAC"), std::string::npos) << text_part;
+}
+
+TEST_F(AlignmentReport, DetailedBitScoreIsWrittenInSinglePrecision) {
+  // K 1 and lambda (1.125 + 1e-12) ln 2 / 20: score 20 gives B =
+  // 1.125000000001, which "%.2f" writes 1.13 in double precision; in single
+  // precision B is 1.125 exactly, a tie written 1.12.
+  gp_k_blast = 1.0;
+  gp_lambda_blast = (1.125 + 1e-12) * log(2.0) / 20;
+  Add(0, 10, 50, 10, 20);
+  const std::string report = Report(1);
+  EXPECT_NE(report.find("* score = 20 : bitscore = 1.12\n"), std::string::npos) << report;
 }
 
 TEST_F(AlignmentReport, DetailedFormatNamesTheReverseStrand) {
