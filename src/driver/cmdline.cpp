@@ -177,17 +177,6 @@ void StoreCosts(const char *word, const char *value) {
   for (int k = 0; k < 4; k++) *targets[k] = int(score[k]);
 }
 
-char *CopyPattern(const char *start, size_t length) {
-  char *copy = static_cast<char *>(malloc(length + 1));
-  if (!copy) {
-    fprintf(stderr, "Error: The computer do not a memory\n");
-    exit(1);
-  }
-  memcpy(copy, start, length);
-  copy[length] = '\0';
-  return copy;
-}
-
 // -p: comma-separated patterns. Each comma search starts at the segment's
 // second character, so ",," puts a comma at the head of the next pattern;
 // a trailing comma adds no empty pattern.
@@ -201,7 +190,7 @@ void StorePatterns(const char *word, const char *value) {
     size_t length = comma ? size_t(comma - segment) : strlen(segment);
     if (gp_nb_seeds == kMaxPatterns) CommandLineError({" pattern \"", word, "\" has too many seed"});
     free(gp_motifs[gp_nb_seeds]);
-    gp_motifs[gp_nb_seeds++] = CopyPattern(segment, length);
+    gp_motifs[gp_nb_seeds++] = CopySeedPattern(segment, length);
     if (!comma) break;
     segment = comma + 1;
   }

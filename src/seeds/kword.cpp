@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,13 +12,24 @@
 const char *const QARN_DEFAULT_SEED_0 = "#@_##_##_#__@_###";
 const char *const QARN_DEFAULT_SEED_1 = "#_##@___##___#___#@#_#";
 
+char *CopySeedPattern(const char *start, size_t length) {
+  char *copy = static_cast<char *>(malloc(length + 1));
+  if (!copy) {
+    fprintf(stderr, "Error: The computer do not a memory\n");
+    exit(1);
+  }
+  memcpy(copy, start, length);
+  copy[length] = '\0';
+  return copy;
+}
+
 void InstallDefaultSeeds() {
   for (int i = 0; i < QARN_MAX_SEEDS; i++) {
     free(gp_motifs[i]);
     gp_motifs[i] = nullptr;
   }
-  gp_motifs[0] = strdup(QARN_DEFAULT_SEED_0);
-  gp_motifs[1] = strdup(QARN_DEFAULT_SEED_1);
+  gp_motifs[0] = CopySeedPattern(QARN_DEFAULT_SEED_0, strlen(QARN_DEFAULT_SEED_0));
+  gp_motifs[1] = CopySeedPattern(QARN_DEFAULT_SEED_1, strlen(QARN_DEFAULT_SEED_1));
   gp_nb_seeds = 2;
 }
 

@@ -6,9 +6,14 @@
 #ifndef QARN_SEEDS_KWORD_H
 #define QARN_SEEDS_KWORD_H
 
+#include <cstddef>
+
 extern const char *const QARN_DEFAULT_SEED_0;  // "#@_##_##_#__@_###"
 extern const char *const QARN_DEFAULT_SEED_1;  // "#_##@___##___#___#@#_#"
 
+// An owned copy of length characters of a pattern text; when memory runs
+// out it writes "Error: The computer do not a memory" and exits with 1.
+char *CopySeedPattern(const char *start, size_t length);
 // Installs the two default patterns as owned copies (gp_nb_seeds = 2).
 void InstallDefaultSeeds();
 // Weights, spans and the smallest span of the patterns in use; rewrites
