@@ -31,21 +31,10 @@ static avl_node *NewNode(int key) {
   return n;
 }
 
-// Rebalances y whose balance reached -2 (side 0) or +2 (side 1) during an
-// insertion; returns the new root of the subtree.
-static avl_node *InsertRotation(avl_node *y, int side) {
-  const int sign = side ? +1 : -1;
-  avl_node *x = y->link[side];
-  if (x->avl_balance == sign) {
-    y->link[side] = x->link[!side];
-    x->link[!side] = y;
-    x->avl_balance = y->avl_balance = 0;
-    return x;
-  }
-  if (side == 0)
-    AVL_CHECK(x->avl_balance == +1);
-  else
-    AVL_CHECK(x->avl_balance == -1);
+// Double rotation of y (heavy on side) through its child x and grandchild
+// w = x->link[!side]; sign is +1 for side 1, -1 for side 0. Returns w, the
+// new root of the subtree.
+static avl_node *DoubleRotation(avl_node *y, avl_node *x, int side, int sign) {
   avl_node *w = x->link[!side];
   x->link[!side] = w->link[side];
   w->link[side] = x;
@@ -62,6 +51,24 @@ static avl_node *InsertRotation(avl_node *y, int side) {
   }
   w->avl_balance = 0;
   return w;
+}
+
+// Rebalances y whose balance reached -2 (side 0) or +2 (side 1) during an
+// insertion; returns the new root of the subtree.
+static avl_node *InsertRotation(avl_node *y, int side) {
+  const int sign = side ? +1 : -1;
+  avl_node *x = y->link[side];
+  if (x->avl_balance == sign) {
+    y->link[side] = x->link[!side];
+    x->link[!side] = y;
+    x->avl_balance = y->avl_balance = 0;
+    return x;
+  }
+  if (side == 0)
+    AVL_CHECK(x->avl_balance == +1);
+  else
+    AVL_CHECK(x->avl_balance == -1);
+  return DoubleRotation(y, x, side, sign);
 }
 
 avl_data *avl_insert(avl_tree *tree, int key) {
@@ -196,22 +203,7 @@ static int DeleteRebalanceStep(avl_tree *tree, int k) {
   AVL_CHECK(x != NULL);
   avl_node **parent_link = PathLink(tree, k - 1);
   if (x->avl_balance == -sign) {
-    avl_node *w = x->link[!heavy];
-    x->link[!heavy] = w->link[heavy];
-    w->link[heavy] = x;
-    y->link[heavy] = w->link[!heavy];
-    w->link[!heavy] = y;
-    if (w->avl_balance == sign) {
-      x->avl_balance = 0;
-      y->avl_balance = -sign;
-    } else if (w->avl_balance == 0) {
-      x->avl_balance = y->avl_balance = 0;
-    } else {
-      x->avl_balance = sign;
-      y->avl_balance = 0;
-    }
-    w->avl_balance = 0;
-    *parent_link = w;
+    *parent_link = DoubleRotation(y, x, heavy, sign);
     return 0;
   }
   y->link[heavy] = x->link[!heavy];
