@@ -259,6 +259,38 @@ TEST_F(AlignTest, SingleTupleIsExtendedWithinItsBounds) {
   EXPECT_EQ(mas[0]->blastscore, 330);
 }
 
+TEST_F(AlignTest, EndExtensionsAreBoundedByRhoAndTheSequenceEnds) {
+  // The subject is the query shifted right by `shift` (N in front), both
+  // 200 long, so every extension meets identities only. An extension over n
+  // antidiagonals gains n / 2 pairs, n being the smaller of its two bounds
+  // min(rho, letters available) on the query and on the subject.
+  const std::string r = RandomBases(8, 200);
+  struct Case {
+    const char *name;
+    int rho, shift, q, length;
+    int qa, sa, qb, sb, score;
+  } cases[] = {
+      // left: min(30, 20) = 20 -> 10 pairs; right: min(30, 160), min(30, 100) -> 15 pairs
+      {"query start closer than rho", 30, 60, 20, 20, 10, 70, 55, 115, 20 * 3 + 10 * 3 + 15 * 3},
+      // left: 15 pairs; right: min(30, 10) = 10 -> 5 pairs
+      {"subject end closer than rho", 30, 0, 170, 20, 155, 155, 195, 195, 20 * 3 + 15 * 3 + 5 * 3},
+      // rho = 10 on both sides: 5 pairs each
+      {"rho closer than both ends", 10, 0, 80, 20, 75, 75, 105, 105, 20 * 3 + 5 * 3 + 5 * 3},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    gp_rho_stat = c.rho;
+    std::vector<char> query = Codes(r), subject = Codes(std::string(c.shift, 'N') + r.substr(0, 200 - c.shift));
+    TupleList *tl = AppendList({MakeTuple(c.q, c.q + c.shift, c.length)});
+    AlignTuples(tl, query.data(), 200, subject.data(), 200, 0, &job);
+    std::vector<MA *> mas = MAs(job);
+    ASSERT_EQ(mas.size(), 1u) << c.name;
+    std::vector<int> got{mas[0]->query_start, mas[0]->subject_start, mas[0]->query_end, mas[0]->subject_end,
+                         mas[0]->blastscore};
+    EXPECT_EQ(got, (std::vector<int>{c.qa, c.sa, c.qb, c.sb, c.score})) << c.name;
+  }
+}
+
 TEST_F(AlignTest, MARemovesTheOffsetAndIsKeptOnlyAboveMinscore) {
   // A job offset of 1000: the tuple's distance is 1000 + subject - query.
   std::vector<char> seq = Codes(RandomBases(6, 200));
