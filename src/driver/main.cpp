@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
-#include <new>
-#include <system_error>
 
 #include "assembly/assemble.h"
 #include "assembly/tuple.h"
@@ -106,9 +104,7 @@ void reverse_job(FeatureAssemble *job) {
 void StartForwardJob(FeatureAssemble *job) {
   FillJobInputs(job, 0);
   initialise_alignment(kScratchSize, job);
-  try {
-    StartWorkerThread(job, forward);
-  } catch (const std::system_error &) {
+  if (StartWorkerThread(job, forward) != 0) {
     fprintf(stderr, "ERROR:QARN Can not create thread\n");
     fprintf(stderr, "Use Qarn mono thread");
     exit(1);
@@ -220,23 +216,23 @@ void InitFeatureAssemble(FeatureAssemble *job) {
 
 namespace {
 
-// Run at process exit, before the job records are destroyed. A fatal error
-// (exit with status 255 or 1) can end the process while the worker thread
-// still runs; the destructor of its joinable handle would then abort the
-// process instead. The handle is moved into storage that is never destroyed.
-void ReleaseRunningWorkers() {
-  alignas(std::thread) static unsigned char kept[2][sizeof(std::thread)];
-  for (int k = 0; k < 2; k++)
-    if (feature_assemble[k].thread.joinable()) new (kept[k]) std::thread(std::move(feature_assemble[k].thread));
+// The routine each worker runs, indexed like feature_assemble.
+void (*worker_routines[2])(FeatureAssemble *);
+
+void *RunWorker(void *arg) {
+  FeatureAssemble *job = static_cast<FeatureAssemble *>(arg);
+  worker_routines[job - feature_assemble](job);
+  return nullptr;
 }
 
 }  // namespace
 
-void StartWorkerThread(FeatureAssemble *job, void (*routine)(FeatureAssemble *)) {
-  static const bool release_at_exit = std::atexit(ReleaseRunningWorkers) == 0;
-  (void)release_at_exit;
-  job->thread = std::thread(routine, job);
+int StartWorkerThread(FeatureAssemble *job, void (*routine)(FeatureAssemble *)) {
+  worker_routines[job - feature_assemble] = routine;
+  return pthread_create(&job->thread, nullptr, RunWorker, job);
 }
+
+void JoinWorkerThread(FeatureAssemble *job) { pthread_join(job->thread, nullptr); }
 
 int qarn_main(int argc, char **argv) {
   InstallDefaultSeeds();
@@ -249,7 +245,7 @@ int qarn_main(int argc, char **argv) {
   if (gp_reverse != 1) StartForwardJob(&fw);
   InitFeatureAssemble(&rv);
   if (gp_reverse != 0) reverse_job(&rv);
-  if (gp_reverse != 1) fw.thread.join();
+  if (gp_reverse != 1) JoinWorkerThread(&fw);
 
   JoinResultLists();
   SumJobCounters();

@@ -4,7 +4,7 @@
 #ifndef QARN_DRIVER_MAIN_H
 #define QARN_DRIVER_MAIN_H
 
-#include <thread>
+#include <pthread.h>
 
 struct Tuple;
 struct TupleList;
@@ -26,7 +26,7 @@ struct FeatureAssemble {
   MA *first_MA;                         // 12 first MA of the job's list
   MA *last_MA;                          // 13 last MA of the job's list
   int i_current;                        // 14 current scan position
-  std::thread thread;                   // 15 worker thread of the forward job
+  pthread_t thread;                     // 15 worker thread of the forward job
   double clock_chain;                   // 16 chaining time, clock ticks
   double clock_align;                   // 17 alignment time, clock ticks
   double clock_post;                    // 18 filtering and grouping time, ticks
@@ -45,11 +45,13 @@ extern FeatureAssemble feature_assemble[2];
 // Sets the initial state of a job record (clocks, dots, list, counters).
 void InitFeatureAssemble(FeatureAssemble *job);
 
-// Runs routine(job) in a new thread held in job->thread; throws
-// std::system_error when no thread can be created. A fatal error that ends
-// the process while the thread runs, in either thread, keeps its own exit
-// status: the handle still held is then released, not destroyed.
-void StartWorkerThread(FeatureAssemble *job, void (*routine)(FeatureAssemble *));
+// Runs routine(job) in a new thread (default attributes) held in
+// job->thread; returns 0, or the error number when no thread can be
+// created. A POSIX handle has no destructor, so a fatal error that ends the
+// process while the thread runs, in either thread, keeps its exit status.
+int StartWorkerThread(FeatureAssemble *job, void (*routine)(FeatureAssemble *));
+// Waits for the thread started by StartWorkerThread.
+void JoinWorkerThread(FeatureAssemble *job);
 
 // The whole program: returns the exit status of a complete run.
 int qarn_main(int argc, char **argv);

@@ -88,7 +88,7 @@ TEST(SearchRun, FatalErrorWhileTheWorkerRunsKeepsItsExitStatus) {
   // The forward job fails in the worker while the main thread waits for it.
   ChildResult worker_fails = RunInChild([] {
     StartWorkerThread(&feature_assemble[0], FailingJob);
-    feature_assemble[0].thread.join();
+    JoinWorkerThread(&feature_assemble[0]);
   });
   EXPECT_EQ(worker_fails.status, 255);
   EXPECT_EQ(worker_fails.err, "* Allocation Error :\"elements\", function \"initHash()\"\n\33[0m\n");
