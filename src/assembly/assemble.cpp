@@ -19,6 +19,7 @@ namespace {
 
 constexpr int HANDOFF_PERIOD = 8192;  // scan positions between two hand-offs
 constexpr int LOOKAHEAD = 16;         // keys computed ahead of the scan (power of two)
+constexpr int HITS_AHEAD = 8;         // seed hits queued ahead of their handling (power of two)
 
 // Asks for the cache line of p ahead of its use (the key index is too large
 // for the cache, and its reads are the scan's main cost).
@@ -38,6 +39,12 @@ struct KeyStream {
   int ring[LOOKAHEAD];     // slot j & (LOOKAHEAD - 1) holds the key of window j
 };
 
+// A seed hit waiting for its turn: scan position, diagonal, pattern and the
+// clamping range of its shifted candidate diagonals.
+struct PendingHit {
+  int i, d, p, lo, hi;
+};
+
 // State of one seed-assembly job besides its FeatureAssemble record.
 struct Search {
   FeatureAssemble *job;
@@ -47,6 +54,9 @@ struct Search {
   HashDiag tuple_table;   // diagonal -> most recent Tuple created on it, or kStaleTuple
   KeyStream *keys;        // keys of the scanned side, per pattern
   bool weighted_first;    // forward single-sequence rule for a list's first tuple
+  PendingHit pending[HITS_AHEAD];  // hits queued in scan order, oldest at pending_head
+  unsigned pending_head;           // counters taken modulo HITS_AHEAD
+  unsigned pending_tail;
   clock_t mark;           // reference of the processor clock
 };
 
@@ -62,6 +72,7 @@ void StartSearch(Search &s, FeatureAssemble *job, const char *indexed, int n, in
   s.last_hit = initHash(gp_hash_size, gp_hash_element);
   s.tuple_table = initHash(gp_hash_size, gp_hash_element);
   s.mark = clock();
+  s.pending_head = s.pending_tail = 0;
   job->i_current = 0;
 }
 
@@ -160,29 +171,87 @@ void JoinChain(Search &s, int i, int d, int p, int u, int v) {
   putHashOneDiagValue(&s.tuple_table, d, reinterpret_cast<intptr_t>(y));
 }
 
+// Candidate k of a hit on diagonal d: d itself for k = 0, else d shifted by
+// deltashift[k] and clamped into lo .. hi.
+inline int CandidateDiagonal(int d, int k, int lo, int hi) {
+  if (k == 0) return d;
+  int u = d + deltashift[k];
+  if (u > hi) u = hi;
+  if (u < lo) u = lo;
+  return u;
+}
+
+// Tries candidate diagonal u as the partner of the hit (i, d, p): its last
+// hit must lie less than rho positions back and not after i on the scanned
+// side nor on the indexed side. Joins the chain on success.
+inline bool TryPartner(Search &s, int i, int d, int p, int u) {
+  const int rho = gp_rho_stat;
+  intptr_t v = getHashValueMin(&s.last_hit, u, -rho);
+  if (v != -1 && v > i - rho && v <= i && v - u <= i - d) {
+    JoinChain(s, i, d, p, u, static_cast<int>(v));
+    return true;
+  }
+  return false;
+}
+
+// The first candidate that passes TryPartner, tried in order k = 0, 1, ...,
+// or -1. Up to 64 candidates, a first branch-free sweep of the bucket array
+// marks the ones worth a look (usually none or one) and only those are
+// tried, in the same order. The sweep is done before any lookup; the
+// lookups only remove stale elements, which unmarks nothing that matters.
+inline int FindPartner(Search &s, int i, int d, int p, int lo, int hi) {
+  const int nb_candidates = 2 * gp_delta_stat + 2;
+  if (nb_candidates > 64) {
+    for (int k = 0; k < nb_candidates; k++)
+      if (TryPartner(s, i, d, p, CandidateDiagonal(d, k, lo, hi))) return k;
+    return -1;
+  }
+  const int min_diagonal = -gp_rho_stat;
+  uint64_t marked = 0;
+  for (int k = 0; k < nb_candidates; k++)
+    marked |= uint64_t(HashMayAnswerMin(&s.last_hit, CandidateDiagonal(d, k, lo, hi), min_diagonal)) << k;
+  for (; marked; marked &= marked - 1) {
+    int k = __builtin_ctzll(marked);
+    if (TryPartner(s, i, d, p, CandidateDiagonal(d, k, lo, hi))) return k;
+  }
+  return -1;
+}
+
 // One seed hit at scan position i on diagonal d under pattern p. Shifted
 // candidate diagonals are clamped into lo .. hi.
 void ProcessHit(Search &s, int i, int d, int p, int lo, int hi) {
-  const int rho = gp_rho_stat;
-  const int nb_candidates = 2 * gp_delta_stat + 2;
-  for (int k = 0; k < nb_candidates; k++) {
-    int u = d;
-    if (k > 0) {
-      u = d + deltashift[k];
-      if (u > hi) u = hi;
-      if (u < lo) u = lo;
-    }
-    intptr_t v = getHashValueMin(&s.last_hit, u, -rho);
-    if (v != -1 && v > i - rho && v <= i && v - u <= i - d) {
-      JoinChain(s, i, d, p, u, static_cast<int>(v));
-      s.job->nb_seeds++;
-      putHashOneDiagValue(&s.last_hit, d, i);
-      return;
-    }
-  }
-  delHash(&s.tuple_table, d);
+  if (FindPartner(s, i, d, p, lo, hi) < 0) delHash(&s.tuple_table, d);
   s.job->nb_seeds++;
   putHashOneDiagValue(&s.last_hit, d, i);
+}
+
+// Handles the oldest queued hit.
+inline void ProcessOldestHit(Search &s) {
+  const PendingHit &h = s.pending[s.pending_head++ & (HITS_AHEAD - 1)];
+  ProcessHit(s, h.i, h.d, h.p, h.lo, h.hi);
+}
+
+// Queues a hit and handles the one HITS_AHEAD hits older. Hits are handled
+// in the order they are queued; the queue gives time to fetch the table
+// lines a hit reads: the last-hit buckets of its candidate diagonals
+// d - delta - 1 .. d + delta and its own tuple-table bucket. The bucket
+// arrays are too large for the cache and each hit lands on a random part.
+// (The fetches stay in this function: a function doing nothing but
+// prefetches may be dropped by the compiler as free of effects.)
+inline void QueueHit(Search &s, int i, int d, int p, int lo, int hi) {
+  constexpr int per_line = 64 / static_cast<int>(sizeof(HashBucket));
+  const HashDiag &h = s.last_hit;
+  const int last = d + gp_delta_stat;
+  for (int u = d - gp_delta_stat - 1; u < last; u += per_line) Prefetch(&h.buckets[u & h.mask]);
+  Prefetch(&h.buckets[last & h.mask]);
+  Prefetch(&s.tuple_table.buckets[d & s.tuple_table.mask]);
+  if (s.pending_tail - s.pending_head == HITS_AHEAD) ProcessOldestHit(s);
+  s.pending[s.pending_tail++ & (HITS_AHEAD - 1)] = PendingHit{i, d, p, lo, hi};
+}
+
+// Handles every queued hit (before a hand-off reads the tables).
+inline void DrainHits(Search &s) {
+  while (s.pending_head != s.pending_tail) ProcessOldestHit(s);
 }
 
 // The occurrences of the key of window i of pattern p in the query index:
@@ -224,11 +293,15 @@ int AssembleOneSequence(const char *indexed, const char *scanned, int n, Feature
       for (int j = from; j < to; j++) {
         int o = list[j];
         if (o >= limit) break;
-        ProcessHit(s, i, i - o + offset, p, 1, L - 1);
+        QueueHit(s, i, i - o + offset, p, 1, L - 1);
       }
     }
-    if (i % HANDOFF_PERIOD == 0) HandOff(s, indexed, n, scanned, n, 0, 0, i, L - 1);
+    if (i % HANDOFF_PERIOD == 0) {
+      DrainHits(s);
+      HandOff(s, indexed, n, scanned, n, 0, 0, i, L - 1);
+    }
   }
+  DrainHits(s);
   HandOff(s, indexed, n, scanned, n, 1, 0, job->i_current, L - 1);
   EndSearch(s);
   return 0;
@@ -250,10 +323,14 @@ void ScanRecord(Search &s, const char *query, int q, const char *record, int n_r
       int from, to;
       KeyRun(s, p, i, &from, &to);
       const int *list = s.list[p];
-      for (int j = from; j < to; j++) ProcessHit(s, i, L + i - list[j], p, i + 1, i + L);
+      for (int j = from; j < to; j++) QueueHit(s, i, L + i - list[j], p, i + 1, i + L);
     }
-    if (i % HANDOFF_PERIOD == 0) HandOff(s, query, q, record, n_r, 0, chunk, i + before, text_size - 1);
+    if (i % HANDOFF_PERIOD == 0) {
+      DrainHits(s);
+      HandOff(s, query, q, record, n_r, 0, chunk, i + before, text_size - 1);
+    }
   }
+  DrainHits(s);
   HandOff(s, query, q, record, n_r, 1, chunk, job->i_current + before, text_size);
 }
 

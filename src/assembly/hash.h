@@ -85,6 +85,18 @@ inline intptr_t getHashValueMin(HashDiag *t, int diagonal, int min_diagonal) {
   return HashFindBeyondHead(t, b, diagonal);
 }
 
+// False only when getHashValueMin(t, diagonal, min_diagonal) would return -1
+// and change nothing: the bucket is empty, or holds a single element of
+// another diagonal that is not below min_diagonal. Read from the bucket
+// array alone, without branches (whether a bucket is in use follows no
+// pattern a branch predictor could learn). Removing elements from the
+// bucket's chain keeps a false answer false.
+inline bool HashMayAnswerMin(const HashDiag *t, int diagonal, int min_diagonal) {
+  const HashBucket &b = t->buckets[diagonal & t->mask];
+  return (b.head != kHashNil) &
+         ((b.head_diagonal == diagonal) | (b.head != b.tail) | (b.head_diagonal < min_diagonal));
+}
+
 inline int delHash(HashDiag *t, int diagonal) {
   if (t->buckets[diagonal & t->mask].head == kHashNil) return -1;
   return HashDeleteInChain(t, diagonal);
