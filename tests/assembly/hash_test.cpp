@@ -256,7 +256,16 @@ TEST(HashDiag, MatchesReferenceOnRandomOperations) {
           ASSERT_EQ(existHashDiag(&t, d), model.Get(d) == -1 ? -1 : 1) << "seed " << seed;
         } else if (op < 85) {
           int minimum = d - int(rng() % 20);
-          ASSERT_EQ(getHashValueMin(&t, d, minimum), model.GetMin(d, minimum)) << "seed " << seed << " step " << step;
+          // The bucket-only pre-check may only rule out lookups that find
+          // nothing and purge nothing.
+          const bool may_answer = HashMayAnswerMin(&t, d, minimum);
+          const std::vector<int> before = AgeOrder(t);
+          const intptr_t expected_value = model.GetMin(d, minimum);
+          ASSERT_EQ(getHashValueMin(&t, d, minimum), expected_value) << "seed " << seed << " step " << step;
+          if (!may_answer) {
+            ASSERT_EQ(expected_value, -1) << "seed " << seed << " step " << step;
+            ASSERT_EQ(AgeOrder(t), before) << "seed " << seed << " step " << step;
+          }
         } else if (op < 99) {
           ASSERT_EQ(delHash(&t, d), model.Del(d)) << "seed " << seed << " step " << step;
         } else {
