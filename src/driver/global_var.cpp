@@ -63,9 +63,9 @@ unsigned int gp_nb_letter[8];
 
 const char *lookup = "ATGCYSUNRMWDHVKB";
 
-int nb_seeds, nb_chains_built, nb_chains_tested;
+long long nb_seeds, nb_chains_built, nb_chains_tested;
 std::atomic<int> nb_ma;
-int nb_postprocessed_grouping_tests, nb_postprocessed_grouping_links, nb_postprocessed_ma;
+long long nb_postprocessed_grouping_tests, nb_postprocessed_grouping_links, nb_postprocessed_ma;
 int time_spent;
 
 MA *gv_first_MA, *gv_last_MA, *ma;

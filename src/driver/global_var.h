@@ -86,9 +86,10 @@ extern unsigned int gp_nb_letter[8];   // A,T,G,C of query, then of subject
 extern const char *lookup;             // "ATGCYSUNRMWDHVKB"
 
 // ---- run counters and clocks ----
-extern int nb_seeds, nb_chains_built, nb_chains_tested;
+// 64-bit: seed hits alone pass 2^31 on genomes of a few hundred megabases.
+extern long long nb_seeds, nb_chains_built, nb_chains_tested;
 extern std::atomic<int> nb_ma;
-extern int nb_postprocessed_grouping_tests, nb_postprocessed_grouping_links, nb_postprocessed_ma;
+extern long long nb_postprocessed_grouping_tests, nb_postprocessed_grouping_links, nb_postprocessed_ma;
 extern int time_spent;                 // wall-clock seconds of the search
 
 // ---- result list ----

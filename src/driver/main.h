@@ -30,12 +30,12 @@ struct FeatureAssemble {
   double clock_chain;                   // 16 chaining time, clock ticks
   double clock_align;                   // 17 alignment time, clock ticks
   double clock_post;                    // 18 filtering and grouping time, ticks
-  int nb_seeds;                         // 19 seed hits recorded
-  int nb_chains_tested;                 // 20 tuple lists handed to alignment
-  int nb_chains_built;                  // 21 tuple lists created
-  int nb_postprocessed_grouping_tests;  // 22 candidate pairs examined
-  int nb_postprocessed_ma;              // 23 MAs entered into the sweep passes
-  int nb_postprocessed_grouping_links;  // 24 mutually best pairs found
+  long long nb_seeds;                   // 19 seed hits recorded
+  long long nb_chains_tested;           // 20 tuple lists handed to alignment
+  long long nb_chains_built;            // 21 tuple lists created
+  long long nb_postprocessed_grouping_tests;  // 22 candidate pairs examined
+  long long nb_postprocessed_ma;        // 23 MAs entered into the sweep passes
+  long long nb_postprocessed_grouping_links;  // 24 mutually best pairs found
   int *buffer01;                        // 25 dynamic-programming scratch table
   int progress_dots;                    // 26 progress dots printed so far
 };

@@ -349,7 +349,7 @@ static MA *SweepRun(MA *first, int strand, FeatureAssemble *job, sweep *sw) {
 
 MA *main_regroup(MA *first, int strand, FeatureAssemble *job, sweep *sw) {
   for (;;) {
-    const int links_before = job->nb_postprocessed_grouping_links;
+    const long long links_before = job->nb_postprocessed_grouping_links;
     MA *after = SweepRun(first, strand, job, sw);
     UnlinkAbsorbed(first, after, job, sw);
     first = RunFirst(sw, job);
