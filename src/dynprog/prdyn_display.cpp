@@ -9,6 +9,7 @@
 #include "assembly/tuple.h"
 #include "dynprog/prdyn.h"
 #include "dynprog/prdyn_internal.h"
+#include "output/display.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ char line_op[kColumns + 1];     // markers
 char line_d2[kColumns + 1];     // subject letters
 char line_dpos2[kColumns + 1];  // subject position labels
 int line_pos = 0;               // columns in the current block
-
-FILE *ReportStream() { return gv_outstream ? gv_outstream : stdout; }
 
 // Writes "|pos" at the current column when pos is a multiple of 10 and the
 // label fits before column 80; a bar left in the previous column by the

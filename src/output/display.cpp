@@ -86,8 +86,10 @@ int Display_Stats(FeatureAssemble jobs[2]) {
   return 0;
 }
 
+FILE *ReportStream() { return gv_outstream ? gv_outstream : stdout; }
+
 int Close_Report_Stream() {
-  FILE *report = gv_outstream ? gv_outstream : stdout;
+  FILE *report = ReportStream();
   errno = 0;
   bool failed = fflush(report) != 0;
   int error = failed ? errno : 0;  // an earlier failed write leaves only ferror set

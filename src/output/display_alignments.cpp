@@ -90,7 +90,7 @@ void WriteLightTabularLine(FILE *out, int L, const MA *m) {
 int Display_Alignements(int query_size, const char *query, const char *query_rc, const char *query_name,
                         const char *text, int /*nb_text_chunks*/, char **text_chunkname,
                         const int * /*text_chunksize*/, const int *text_chunkstart) {
-  FILE *out = gv_outstream ? gv_outstream : stdout;
+  FILE *out = ReportStream();
   if (gp_display == kTabular)
     fprintf(out,
             "# Fields: Query id, Subject id, %% identity, alignment length, mismatches, gap openings, q. start, "
