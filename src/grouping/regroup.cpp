@@ -194,6 +194,9 @@ static list_MA *ReEnterMerged(sweep *sw, MA *l, list_MA *left, list_MA *right) {
   // L's producers named L's old element: they now name the merged one.
   const table_MA *producers = merged->producer;
   for (int i = 0; i < producers->nb_entries; i++) table_MA_replace(producers->entry[i]->customer, left, merged);
+  // T's customers named T's old element: they take the merged one instead,
+  // ranked by the merged score. (The names below appear in the text of the
+  // failed-check message.)
   MA *current_MA = l;
   list_MA *liste = merged;
   const table_MA *customers = merged->customer;
