@@ -171,12 +171,10 @@ int alignment_SG_Border(const char *s1, int p1, int L1, const char *s2, int p2, 
     if (W - 1 < lo) return give_up;
     cG[D] = std::min(CappedAdd(open, std::min(at(pR, D - 1), at(pR, D + 1))),
                      CappedAdd(ext, std::min(at(pG, D - 1), at(pG, D + 1))));
-    if (D > lo)
-      for (int k = D; k > lo; k--)
-        cG[k - 1] = std::min(CappedAdd(open, std::min(pR[k - 1], cR[k])), CappedAdd(ext, std::min(pG[k - 1], cG[k])));
-    if (D < W)
-      for (int k = D; k < W; k++)
-        cG[k] = std::min(CappedAdd(open, std::min(pR[k], cR[k - 1])), CappedAdd(ext, std::min(pG[k], cG[k - 1])));
+    for (int k = D; k > lo; k--)
+      cG[k - 1] = std::min(CappedAdd(open, std::min(pR[k - 1], cR[k])), CappedAdd(ext, std::min(pG[k - 1], cG[k])));
+    for (int k = D; k < W; k++)
+      cG[k] = std::min(CappedAdd(open, std::min(pR[k], cR[k - 1])), CappedAdd(ext, std::min(pG[k], cG[k - 1])));
   }
   // An end slot the edges have closed past holds a value of an earlier row,
   // not the cost of a path through every letter: the band ran out for it.
