@@ -97,8 +97,9 @@ void FreeMA(MA *m) {
 static void SortOnBit(MA *list, unsigned bit, MA **first, MA **last) {
   MA *set_head = nullptr, *set_tail = nullptr, *clear_head = nullptr, *clear_tail = nullptr;
   for (MA *m = list; m; m = m->next) {
-    MA **head = (static_cast<unsigned>(m->blastscore) & bit) ? &set_head : &clear_head;
-    MA **tail = (static_cast<unsigned>(m->blastscore) & bit) ? &set_tail : &clear_tail;
+    const bool set = static_cast<unsigned>(m->blastscore) & bit;
+    MA **head = set ? &set_head : &clear_head;
+    MA **tail = set ? &set_tail : &clear_tail;
     if (*tail)
       (*tail)->next = m;
     else
