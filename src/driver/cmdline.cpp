@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/global_var.h"
+#include "input/reader.h"
 #include "seeds/kword.h"
 
 namespace {
@@ -207,15 +208,19 @@ void OpenReport(const char *name) {
   gv_outstream = stream;
 }
 
-// A file argument: at most two, each opened once to check that it can be
-// read. A name too long for its slot is refused rather than truncated.
+// A file argument: at most two, "-" for standard input. Each is opened
+// here, once, and read later from that descriptor, so that a pipe or FIFO
+// gives its bytes to the reader. A name too long for its slot is refused
+// rather than truncated.
 void AddFile(const char *name) {
   if (gp_nbfiles >= 2) CommandLineError({"Too many files : \"", name, "\" is the third one ..."});
   if (strlen(name) >= sizeof gp_files[0]) CommandLineError({"Can't open file \"", name, "\""});
+  if (gp_nbfiles == 1 && IsStandardInput(name) && IsStandardInput(gp_files[0]))
+    CommandLineError({"\"-\" is given twice : standard input can be read only once"});
   strcpy(gp_files[gp_nbfiles], name);
-  FILE *stream = fopen(name, "r");
-  if (!stream) CommandLineError({"Can't open file \"", name, "\""});
-  fclose(stream);
+  int fd = OpenInput(name);
+  if (fd < 0) CommandLineError({"Can't open file \"", name, "\""});
+  gp_file_fds[gp_nbfiles] = fd;
   gp_nbfiles++;
 }
 
@@ -240,6 +245,17 @@ void StoreValue(const Option &option, const char *word, const char *value) {
 }
 
 void Separator() { fprintf(stderr, "%79s\n", ""); }
+
+// What this qarn accepts beyond the command line above, one line each.
+const char *const kExtensionLines[] = {
+    "      -        standard input as a FASTA file (for one of the two files)\n",
+    "      gzip     gzip-compressed FASTA files are read directly (bgzip too)\n",
+};
+
+void UsageExtensions() {
+  fprintf(stderr, " Extensions:\n");
+  for (const char *line : kExtensionLines) fprintf(stderr, "%s", line);
+}
 
 }  // namespace
 
@@ -334,6 +350,7 @@ void Usage() {
           "                   and qarn is slow\n",
           gp_hash_element);
   fprintf(stderr, "\33[0m\n");
+  UsageExtensions();
   fprintf(stdout, "\33[0m\n");
   exit(255);
 }
@@ -342,7 +359,7 @@ void ParseCommandLine(int argc, char **argv) {
   if (argc > 0 && argv[0]) program_name = argv[0];
   for (int k = 1; k < argc; k++) {
     const char *word = argv[k];
-    if (word[0] != '-') {
+    if (word[0] != '-' || IsStandardInput(word)) {
       AddFile(word);
       continue;
     }

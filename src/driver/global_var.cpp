@@ -46,6 +46,7 @@ const int INDELSTABLE[4][2] = {{8, 2}, {12, 4}, {16, 4}, {16, 4}};
 
 int gp_nbfiles;
 char gp_files[2][256];
+int gp_file_fds[2];
 char *gp_query;
 int gp_querysize;
 int gp_nb_query_chunks;
@@ -112,6 +113,7 @@ void ResetParameters() {
 
   gp_nbfiles = 0;
   gp_files[0][0] = gp_files[1][0] = '\0';
+  gp_file_fds[0] = gp_file_fds[1] = -1;
   gp_query = gp_text = nullptr;
   gp_querysize = gp_textsize = 0;
   gp_nb_query_chunks = gp_nb_text_chunks = 0;

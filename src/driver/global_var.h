@@ -68,6 +68,7 @@ extern const int INDELSTABLE[4][2];
 // ---- sequence data ----
 extern int gp_nbfiles;                 // file arguments, 0..2
 extern char gp_files[2][256];          // file names, at most 255 characters
+extern int gp_file_fds[2];             // their descriptors, opened once by the command line
 extern char *gp_query;                 // coded query set
 extern int gp_querysize;               // its length
 extern int gp_nb_query_chunks;         // query records

@@ -113,16 +113,16 @@ void StartForwardJob(FeatureAssemble *job) {
 
 void LoadSequences() {
   if (gp_nbfiles == 2) {
-    CreateData(gp_files[0], &gp_query, &gp_querysize, &gp_nb_query_chunks, &gp_query_chunkname,
-               &gp_query_chunksize, &gp_query_chunkstart);
-    CreateData(gp_files[1], &gp_text, &gp_textsize, &gp_nb_text_chunks, &gp_text_chunkname,
-               &gp_text_chunksize, &gp_text_chunkstart);
+    CreateDataFromInput(gp_file_fds[0], gp_files[0], &gp_query, &gp_querysize, &gp_nb_query_chunks,
+                        &gp_query_chunkname, &gp_query_chunksize, &gp_query_chunkstart);
+    CreateDataFromInput(gp_file_fds[1], gp_files[1], &gp_text, &gp_textsize, &gp_nb_text_chunks,
+                        &gp_text_chunkname, &gp_text_chunksize, &gp_text_chunkstart);
     count(gp_query, gp_querysize, &gp_nb_letter[0], &gp_nb_letter[1], &gp_nb_letter[2], &gp_nb_letter[3]);
     count(gp_text, gp_textsize, &gp_nb_letter[4], &gp_nb_letter[5], &gp_nb_letter[6], &gp_nb_letter[7]);
     return;
   }
-  CreateData(gp_files[0], &gp_text, &gp_textsize, &gp_nb_text_chunks, &gp_text_chunkname,
-             &gp_text_chunksize, &gp_text_chunkstart);
+  CreateDataFromInput(gp_file_fds[0], gp_files[0], &gp_text, &gp_textsize, &gp_nb_text_chunks,
+                      &gp_text_chunkname, &gp_text_chunksize, &gp_text_chunkstart);
   gp_query = gp_text;
   gp_querysize = gp_textsize;
   gp_nb_query_chunks = gp_nb_text_chunks;

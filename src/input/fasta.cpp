@@ -7,86 +7,99 @@
 #include <cstring>
 
 #include "driver/global_var.h"
+#include "input/reader.h"
 #include "stats/util.h"
 
 namespace {
 
 constexpr int kHeaderBuffer = 256;  // a header line is read 255 characters at most
 constexpr int kNameMax = 254;       // longest record name kept
+constexpr size_t kMinCapacity = size_t(1) << 16;
 
-// Code of each byte: the index of its letter in lookup, either case; -1 otherwise.
-struct CodeTable {
-  signed char code[256];
-  CodeTable() {
-    memset(code, -1, sizeof code);
+// Byte classes of the reader: a letter's code (0..15), or one of these.
+// Besides the 16 letters, FASTA sequence lines hold blanks, other residue
+// letters and gap or stop signs; all of them are skipped, as is every
+// foreign byte, but only foreign bytes count as evidence against FASTA.
+enum : signed char { kSkipped = -1, kForeign = -2, kHeaderMark = -3, kNul = -4 };
+
+struct ClassTable {
+  signed char of[256];
+  ClassTable() {
+    memset(of, kForeign, sizeof of);
+    for (int c = 'A'; c <= 'Z'; c++) of[c] = of[c + ('a' - 'A')] = kSkipped;
+    for (const char *c = " \t\n\v\f\r-.*"; *c; c++) of[static_cast<unsigned char>(*c)] = kSkipped;
     for (int c = 0; lookup[c]; c++) {
-      code[static_cast<unsigned char>(lookup[c])] = static_cast<signed char>(c);
-      code[static_cast<unsigned char>(lookup[c] + ('a' - 'A'))] = static_cast<signed char>(c);
+      of[static_cast<unsigned char>(lookup[c])] = static_cast<signed char>(c);
+      of[static_cast<unsigned char>(lookup[c] + ('a' - 'A'))] = static_cast<signed char>(c);
     }
+    of[static_cast<unsigned char>('>')] = kHeaderMark;
+    of[0] = kNul;
   }
 };
-
-int CodeOf(int byte) {
-  static const CodeTable table;
-  return table.code[static_cast<unsigned char>(byte)];
+const signed char *ByteClasses() {
+  static const ClassTable table;
+  return table.of;
 }
 
-[[noreturn]] void UnableToOpen(const char *filename, int error) {
-  fprintf(stderr, "* unable to open \"%s\": errno = %i \n", filename, error);
+// The coded set being built in one pass over the input, with the evidence
+// for the not-FASTA rule: the bytes outside header lines and how many of
+// them are foreign.
+struct FastaParse {
+  const char *name;             // the input as named on the command line
+  char *codes;                  // grown ahead of each block
+  size_t capacity, length;
+  char **names;                 // record names, grown by record
+  int *starts;                  // record starts, grown with names
+  size_t records, record_capacity;
+  bool in_header;               // inside a header line
+  char header[kHeaderBuffer];   // first 255 characters of that line
+  int header_length;
+  unsigned long long sequence_bytes, foreign_bytes;
+};
+
+[[noreturn]] void Refuse(const char *name, const char *what) {
+  fprintf(stderr, "* \"%s\" is %s\n", name, what);
   exit(255);
 }
 
-FILE *OpenOrDie(const char *filename) {
-  FILE *file = fopen(filename, "r");
-  if (!file) UnableToOpen(filename, errno);
-  return file;
+template <typename T>
+T *Regrow(T *array, size_t count, const char *object) {
+  void *grown = realloc(array, (count ? count : 1) * sizeof(T));
+  if (!grown) AllocationError(object, "CreateData");
+  return static_cast<T *>(grown);
 }
 
-// A read error (a directory, a failing device) ends the run like a file
-// that cannot be opened, instead of passing for the end of the file.
-void CloseChecked(FILE *file, const char *filename) {
-  int error = ferror(file) ? errno : 0;
-  fclose(file);
-  if (error) UnableToOpen(filename, error);
+// Room for every byte of the next block to be a letter.
+void ReserveCodes(FastaParse *f, size_t block) {
+  size_t need = f->length + block;
+  if (need <= f->capacity) return;
+  size_t capacity = f->capacity * 2;
+  if (capacity < need) capacity = need;
+  if (capacity < kMinCapacity) capacity = kMinCapacity;
+  f->codes = Regrow(f->codes, capacity, "data");
+  f->capacity = capacity;
 }
 
-void SkipLine(FILE *file) {
-  int c;
-  while ((c = getc(file)) != EOF && c != '\n') {
+void OpenRecord(FastaParse *f, size_t start) {
+  if (f->records == f->record_capacity) {
+    f->record_capacity = f->record_capacity ? 2 * f->record_capacity : 16;
+    f->names = Regrow(f->names, f->record_capacity, "chunkname");
+    f->starts = Regrow(f->starts, f->record_capacity, "chunkstart");
   }
+  if (f->records >= size_t(INT_MAX)) Refuse(f->name, "too large");
+  f->starts[f->records] = int(start);
+  f->names[f->records] = nullptr;
+  f->records++;
+  f->in_header = true;
+  f->header_length = 0;
 }
 
-// First pass: records and letters. Counted wide so that a file beyond the
-// 32-bit range is refused rather than wrapped.
-void CountFile(const char *filename, long long *length, long long *records) {
-  FILE *file = OpenOrDie(filename);
-  *length = *records = 0;
-  int c;
-  while ((c = getc(file)) != EOF) {
-    if (c == '>') {
-      ++*records;
-      SkipLine(file);
-    } else if (CodeOf(c) >= 0) {
-      ++*length;
-    }
-  }
-  CloseChecked(file, filename);
-}
-
-// Reads the rest of a header line (255 characters at most, the line end
-// included when it fits; the rest of a longer line is skipped) and returns
-// its owned name: the text without its line end (LF or CRLF), at most 254
-// characters, cut at the first blank.
-char *ReadName(FILE *file) {
-  char buffer[kHeaderBuffer];
-  int n = 0, c = 0;
-  while (n < kHeaderBuffer - 1 && (c = getc(file)) != EOF) {
-    buffer[n++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  bool line_ended = n > 0 && buffer[n - 1] == '\n';
-  if (line_ended) n--;
-  else if (n == kHeaderBuffer - 1) SkipLine(file);
+// The name of the header line read: without its line end (LF or CRLF),
+// at most 254 characters, cut at the first blank.
+void CloseHeader(FastaParse *f) {
+  char *buffer = f->header;
+  int n = f->header_length;
+  if (n > 0 && buffer[n - 1] == '\n') n--;
   if (n > 0 && buffer[n - 1] == '\r') n--;
   if (n > kNameMax) n = kNameMax;
   buffer[n] = '\0';
@@ -94,80 +107,109 @@ char *ReadName(FILE *file) {
   size_t size = strlen(buffer) + 1;
   char *name = AllocArray<char>(size, "chunkname", "CreateData");
   memcpy(name, buffer, size);
-  return name;
+  f->names[f->records - 1] = name;
+  f->in_header = false;
 }
 
-// Second pass: stores the codes and fills the record tables. Bounded by the
-// counts of the first pass, in case the file grew in between.
-void StoreFile(const char *filename, char *data, int length, int records, char **names, int *sizes,
-               int *starts) {
-  FILE *file = OpenOrDie(filename);
-  int i = 0, j = 0, b = 0;
-  int c;
-  while ((c = getc(file)) != EOF) {
-    if (c == '>') {
-      if (j >= records) {
-        SkipLine(file);
-        continue;
-      }
-      if (j > 0) sizes[j - 1] = i - b;
-      starts[j] = i;
-      names[j] = ReadName(file);
-      j++;
-      b = i;
-    } else {
-      int code = CodeOf(c);
-      if (code >= 0 && i < length) data[i++] = static_cast<char>(code);
+// Header bytes up to and including the line end; the first 255 of them
+// (the line end among them when it fits) are kept for the name.
+const unsigned char *ReadHeader(FastaParse *f, const unsigned char *p, const unsigned char *end) {
+  for (; p < end; p++) {
+    if (*p == 0) Refuse(f->name, "not a FASTA file");
+    if (f->header_length < kHeaderBuffer - 1) f->header[f->header_length++] = char(*p);
+    if (*p == '\n') {
+      CloseHeader(f);
+      return p + 1;
     }
   }
-  CloseChecked(file, filename);
-  if (j > 0) sizes[j - 1] = i - b;
-  // Records announced by the first pass but gone in the second stay empty.
-  for (; j < records; j++) {
-    names[j] = AllocArray<char>(1, "chunkname", "CreateData");
-    names[j][0] = '\0';
-    sizes[j] = 0;
-    starts[j] = i;
-  }
+  return p;
 }
+
+// Sequence bytes up to the next '>' or the end of the block.
+const unsigned char *ReadSequence(FastaParse *f, const unsigned char *p, const unsigned char *end) {
+  const signed char *classes = ByteClasses();
+  const unsigned char *start = p;
+  char *codes = f->codes;
+  size_t i = f->length;
+  unsigned long long foreign = 0;
+  for (; p < end; p++) {
+    int k = classes[*p];
+    if (k >= 0) {
+      codes[i++] = char(k);
+    } else if (k == kForeign) {
+      foreign++;
+    } else if (k == kHeaderMark) {
+      break;
+    } else if (k == kNul) {
+      Refuse(f->name, "not a FASTA file");
+    }
+  }
+  f->length = i;
+  f->sequence_bytes += size_t(p - start);
+  f->foreign_bytes += foreign;
+  if (p < end) {
+    OpenRecord(f, i);
+    p++;
+  }
+  return p;
+}
+
+void ParseBlock(FastaParse *f, const unsigned char *p, const unsigned char *end) {
+  ReserveCodes(f, size_t(end - p));
+  while (p < end) p = f->in_header ? ReadHeader(f, p, end) : ReadSequence(f, p, end);
+  if (f->length > size_t(INT_MAX)) Refuse(f->name, "too large");
+}
+
+// Plainly not FASTA: more than half of the bytes outside header lines are
+// foreign (neither letters, blanks nor gap or stop signs). NUL bytes are
+// refused where they are met.
+bool PlainlyNotFasta(const FastaParse &f) { return f.foreign_bytes * 2 > f.sequence_bytes; }
 
 }  // namespace
 
 int CreateData(const char *filename, char **data, int *length, int *nb_chunks, char ***chunkname,
                int **chunksize, int **chunkstart) {
-  long long letters, records;
-  CountFile(filename, &letters, &records);
-  if (letters == 0) {
-    fprintf(stderr, "* \"%s\" is empty\n", filename);
-    exit(255);
-  }
-  if (letters > INT_MAX || records > INT_MAX) {
-    fprintf(stderr, "* \"%s\" is too large\n", filename);
-    exit(255);
-  }
-  int n = static_cast<int>(letters);
-  int table_size = records > 0 ? static_cast<int>(records) : 1;
-  char *codes = CallocArray<char>(size_t(n), "data", "CreateData");
-  char **names = CallocArray<char *>(size_t(table_size), "chunkname", "CreateData");
-  int *sizes = CallocArray<int>(size_t(table_size), "chunksize", "Createdata");
-  int *starts = CallocArray<int>(size_t(table_size), "chunkstart", "Createdata");
-  if (records > 0) {
-    StoreFile(filename, codes, n, table_size, names, sizes, starts);
+  int fd = OpenInput(filename);
+  if (fd < 0) UnableToOpen(filename, errno);
+  return CreateDataFromInput(fd, filename, data, length, nb_chunks, chunkname, chunksize, chunkstart);
+}
+
+int CreateDataFromInput(int fd, const char *filename, char **data, int *length, int *nb_chunks,
+                        char ***chunkname, int **chunksize, int **chunkstart) {
+  InputReader reader;
+  StartReading(&reader, fd, filename);
+  FastaParse f{};
+  f.name = filename;
+  if (reader.size_hint > 0) ReserveCodes(&f, reader.size_hint);
+  const unsigned char *block;
+  while (size_t n = NextBlock(&reader, &block)) ParseBlock(&f, block, block + n);
+  FinishReading(&reader);
+  if (f.in_header) CloseHeader(&f);
+  if (PlainlyNotFasta(f)) Refuse(filename, "not a FASTA file");
+  if (f.length == 0) Refuse(filename, "empty");
+
+  int n = int(f.length);
+  char *codes = Regrow(f.codes, f.length, "data");
+  char **names;
+  int *starts;
+  int table_size;
+  if (f.records > 0) {
+    table_size = int(f.records);
+    names = Regrow(f.names, f.records, "chunkname");
+    starts = Regrow(f.starts, f.records, "chunkstart");
   } else {
     // No header: one record named by the file name, covering every code.
-    FILE *file = OpenOrDie(filename);
-    int i = 0, c;
-    while ((c = getc(file)) != EOF) {
-      int code = CodeOf(c);
-      if (code >= 0 && i < n) codes[i++] = static_cast<char>(code);
-    }
-    CloseChecked(file, filename);
+    table_size = 1;
     size_t size = strlen(filename) + 1;
+    names = AllocArray<char *>(1, "chunkname", "CreateData");
     names[0] = AllocArray<char>(size, "chunkname", "CreateData");
     memcpy(names[0], filename, size);
-    sizes[0] = i;
+    starts = AllocArray<int>(1, "chunkstart", "Createdata");
     starts[0] = 0;
   }
+  int *sizes = AllocArray<int>(size_t(table_size), "chunksize", "Createdata");
+  for (int j = 0; j + 1 < table_size; j++) sizes[j] = starts[j + 1] - starts[j];
+  sizes[table_size - 1] = n - starts[table_size - 1];
   if (data) *data = codes;
   if (length) *length = n;
   if (nb_chunks) *nb_chunks = table_size;
@@ -178,11 +220,20 @@ int CreateData(const char *filename, char **data, int *length, int *nb_chunks, c
 }
 
 int count(const char *data, int length, unsigned *a, unsigned *t, unsigned *g, unsigned *c) {
-  unsigned *counters[4] = {a, t, g, c};
+  // Local sums of comparisons (vectorised, nothing else aliases them), then
+  // added to the counters: the same sums modulo 2^32.
+  unsigned na = 0, nt = 0, ng = 0, nc = 0;
   for (int k = 0; k < length; k++) {
-    int code = data[k];
-    if (code >= 0 && code < 4) ++*counters[code];
+    char code = data[k];
+    na += code == 0;
+    nt += code == 1;
+    ng += code == 2;
+    nc += code == 3;
   }
+  *a += na;
+  *t += nt;
+  *g += ng;
+  *c += nc;
   return 0;
 }
 

@@ -1,11 +1,19 @@
-// FASTA input: a file read in two passes into a coded set (one byte per
+// FASTA input: an input read in one pass (through input/reader, so pipes
+// and gzip data read like plain files) into a coded set (one byte per
 // nucleotide code, records concatenated) with its record tables, the base
 // counts of a coded stretch, and the reverse complement of a stretch.
+// An input that is plainly not FASTA (a NUL byte anywhere, or more than
+// half of the bytes outside header lines neither letters, blanks nor gap or
+// stop signs) is refused, as is one without any of the 16 letters.
 #ifndef QARN_INPUT_FASTA_H
 #define QARN_INPUT_FASTA_H
 
 int CreateData(const char *filename, char **data, int *length, int *nb_chunks, char ***chunkname,
                int **chunksize, int **chunkstart);
+// Reads the input already open on fd, named filename in messages and as
+// the record name of a file without headers, like CreateData; closes fd.
+int CreateDataFromInput(int fd, const char *filename, char **data, int *length, int *nb_chunks,
+                        char ***chunkname, int **chunksize, int **chunkstart);
 int count(const char *data, int length, unsigned *a, unsigned *t, unsigned *g, unsigned *c);
 int CreateReverseComplement(const char *data, int length, char **result);
 

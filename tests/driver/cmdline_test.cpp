@@ -23,7 +23,7 @@ using testing::ExitedWithCode;
 const std::string kSeparator = std::string(79, ' ') + "\n";
 
 // The usage screen with its default values, written out from the option list.
-const std::string kDefaultUsage =
+const std::string kSpecifiedUsage =
     "\33[32m*  USAGE:\n\33[0m\n"
     "  qarn [options] { fasta.fas | fasta.fas multifasta.fas }\n"
     "      -h       display this Help screen\n"
@@ -80,6 +80,14 @@ const std::string kDefaultUsage =
     "                   more the number is big more the QARN is find alignement\n"
     "                   and qarn is slow\n"
     "\33[0m\n";
+
+// The block after it: one line per extension of the command line.
+const std::string kExtensionBlock =
+    " Extensions:\n"
+    "      -        standard input as a FASTA file (for one of the two files)\n"
+    "      gzip     gzip-compressed FASTA files are read directly (bgzip too)\n";
+
+const std::string kDefaultUsage = kSpecifiedUsage + kExtensionBlock;
 
 std::string ErrorText(const std::string &message, const std::string &usage = kDefaultUsage) {
   return "\33[31m** ERROR:\n  \33[0m\n" + message + "\n" + usage;
@@ -281,7 +289,6 @@ TEST(CommandLine, BadValuesAreRefusedWithTheirMessage) {
       {{"--xdrop", "5"}, "\"--xdrop\" is not a valid argument"},
       {{"--alpha=5"}, "\"--alpha=5\" is not a valid argument"},
       {{"--S", "1"}, "\"--S\" is not a valid argument"},
-      {{"-"}, "\"-\" is not a valid argument"},
       {{"-hv"}, "\"-hv\" is not a valid argument"},
       {{"-o", "/nonexistent_qarn_dir/report.txt"}, "Can't create file \"/nonexistent_qarn_dir/report.txt\""},
       {{"no_such_file.fa", "-r0"}, "Can't open file \"no_such_file.fa\""},
@@ -298,6 +305,22 @@ TEST(CommandLine, ThirdFileIsRefusedEvenWhenItExists) {
   const std::string &f = SampleFile();
   EXPECT_EXIT(Parse({f, "-r", "1", f, f}), ExitedWithCode(255),
               testing::Eq(ErrorText("Too many files : \"" + f + "\" is the third one ...")));
+}
+
+TEST(CommandLine, DashIsStandardInputForOneFileAtMost) {
+  const std::string &f = SampleFile();
+  Parse({"-", f});
+  EXPECT_EQ(gp_nbfiles, 2);
+  EXPECT_EQ(std::string(gp_files[0]), "-");
+  EXPECT_EQ(gp_file_fds[0], STDIN_FILENO);
+  EXPECT_GT(gp_file_fds[1], STDERR_FILENO);  // opened here, once
+  Parse({f, "-r", "0", "-"});
+  EXPECT_EQ(std::string(gp_files[1]), "-");
+  EXPECT_EQ(gp_file_fds[1], STDIN_FILENO);
+  EXPECT_EXIT(Parse({"-", "-r", "0", "-"}), ExitedWithCode(255),
+              testing::Eq(ErrorText("\"-\" is given twice : standard input can be read only once")));
+  EXPECT_EXIT(Parse({"-", f, "-"}), ExitedWithCode(255),
+              testing::Eq(ErrorText("Too many files : \"-\" is the third one ...")));
 }
 
 TEST(CommandLine, OverlongFileNameIsRefusedNotTruncated) {

@@ -4,6 +4,8 @@
 # A case is a folder holding:
 #   cmd       the arguments, one shell-quoted line, run from tests/e2e/
 #             (@OUT@ stands for a scratch file name, for -o)
+#   run       (instead of cmd) a bash script run from tests/e2e/, for inputs
+#             given through pipes: $QARN is the binary, $WORK a scratch folder
 #   stdout    expected standard output, byte for byte
 #   stderr    (optional) expected standard error, byte for byte
 #   filter    (optional) sed script applied to standard error before comparing
@@ -16,10 +18,14 @@ e2e_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-args=$(sed "s#@OUT@#$work/out#g" "$case_dir/cmd")
 cd "$e2e_dir" || exit 2
-eval "set -- $args"
-"$qarn" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
+if [ -f "$case_dir/run" ]; then
+  QARN=$qarn WORK=$work bash "$case_dir/run" >"$work/stdout" 2>"$work/stderr" </dev/null
+else
+  args=$(sed "s#@OUT@#$work/out#g" "$case_dir/cmd")
+  eval "set -- $args"
+  "$qarn" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
+fi
 status=$?
 
 expected_status=0

@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <random>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "input_support.h"
 #include "test_support.h"
 
 namespace {
@@ -105,11 +110,10 @@ TEST(CreateData, HeaderNames) {
   CodedSet crlf = Load(WriteFile("crlf.fa", ">r1 desc\r\nAC\r\nGT\r\n>r2\r\nA\r\n"));
   EXPECT_EQ(crlf.names, (std::vector<std::string>{"r1", "r2"}));
   EXPECT_EQ(crlf.sizes, (std::vector<int>{4, 1}));
-  // Cut at the first blank only; a tab stays in the name; a NUL ends it.
-  const char blank_file[] = ">  lead\nA\n>x\ty z\nC\n>p\0q\nG\n";
-  CodedSet blanks = Load(WriteFile("blanks.fa", std::string(blank_file, sizeof blank_file - 1)));
-  EXPECT_EQ(blanks.names, (std::vector<std::string>{"", "x\ty", "p"}));
-  EXPECT_EQ(blanks.codes, Codes("ACG"));
+  // Cut at the first blank only; a tab stays in the name.
+  CodedSet blanks = Load(WriteFile("blanks.fa", ">  lead\nA\n>x\ty z\nC\n"));
+  EXPECT_EQ(blanks.names, (std::vector<std::string>{"", "x\ty"}));
+  EXPECT_EQ(blanks.codes, Codes("AC"));
 }
 
 TEST(CreateData, LongHeaderLineIsCutAndItsRestIsNotSequence) {
@@ -128,13 +132,141 @@ TEST(CreateData, LongHeaderLineIsCutAndItsRestIsNotSequence) {
   }
 }
 
-TEST(CreateData, BinaryBytesAreSkippedWithoutHarm) {
-  std::string bytes;
-  for (int b = 0; b < 256; b++)
-    if (b != '>') bytes.push_back(char(b));  // 32 letters: A-Z and a-z minus the unused ones
-  CodedSet set = Load(WriteFile("binary.bin", bytes + bytes));
-  EXPECT_EQ(set.codes.size(), 64u);
-  EXPECT_EQ(set.sizes, std::vector<int>{64});
+TEST(CreateData, StrayBytesAreSkippedWithoutHarm) {
+  // Digits, gap and stop signs, other letters, a few high bytes: skipped.
+  CodedSet set = Load(WriteFile("stray.fa", ">r \xc3\xa9t\xc3\xa9\n  1 AC-GT*\n 11 xx\xc3\xa9N.n\n"));
+  EXPECT_EQ(set.codes, Codes("ACGTNN"));
+  EXPECT_EQ(set.names, std::vector<std::string>{"r"});
+  // Foreign bytes up to half of the bytes outside header lines.
+  EXPECT_EQ(Load(WriteFile("half.fa", ">\x80\x81\x82\x83\x84\nAC\x80\x81")).codes, Codes("AC"));
+  EXPECT_EQ(Load(WriteFile("halfnl.fa", "%%A\n")).codes, Codes("A"));
+}
+
+TEST(CreateData, PlainlyNotFastaIsRefused) {
+  std::string all_bytes;
+  for (int b = 0; b < 256; b++) all_bytes.push_back(char(b));
+  std::string high_bytes;
+  for (int b = 128; b < 256; b++) high_bytes.push_back(char(b));
+  std::string long_file = ">r\n" + std::string(100000, 'A') + "\n";
+  struct Case {
+    const char *name;
+    std::string content;
+  } cases[] = {
+      {"binary.bin", all_bytes + all_bytes},
+      {"high.bin", high_bytes},
+      {"nul_in_sequence.fa", long_file + std::string(1, '\0') + "ACGT\n"},
+      {"nul_in_header.fa", std::string(">p\0q\nACGT\n", 10)},
+      {"utf16.fa", std::string(">\0r\0\n\0A\0C\0", 10)},
+      {"just_over_half.fa", ">r\nAC%%%"},
+      {"gzip_in_gzip.gz", Gzip(Gzip(long_file))},
+      {"pdf.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Length 60 /Filter /FlateDecode >>\nstream\n" +
+                      Gzip(std::string(3000, 'q')).substr(10) + "\nendstream\nendobj\n"},
+  };
+  for (const Case &c : cases) {
+    std::string path = WriteFile(c.name, c.content);
+    EXPECT_EXIT(Load(path), ExitedWithCode(255), testing::Eq("* \"" + path + "\" is not a FASTA file\n"))
+        << c.name;
+  }
+}
+
+// The coded set of content as the two-pass reading of the format defines
+// it: the oracle of the one-pass reader.
+CodedSet ReferenceSet(const std::string &content, const std::string &file_name) {
+  CodedSet set;
+  size_t at = 0;
+  int begin = 0;
+  bool headers = false;
+  while (at < content.size()) {
+    char c = content[at++];
+    if (c == '>') {
+      if (headers) set.sizes.push_back(int(set.codes.size()) - begin);
+      headers = true;
+      begin = int(set.codes.size());
+      set.starts.push_back(begin);
+      size_t line_end = content.find('\n', at);
+      size_t stop = line_end == std::string::npos ? content.size() : line_end + 1;
+      std::string line = content.substr(at, std::min<size_t>(255, stop - at));
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      line = line.substr(0, 254);
+      set.names.push_back(line.substr(0, line.find(' ')));
+      at = stop;
+    } else if (const char *letter = c ? strchr("ATGCYSUNRMWDHVKBatgcysunrmwdhvkb", c) : nullptr) {
+      set.codes.push_back(char(Codes(std::string(1, char(toupper(*letter))))[0]));
+    }
+  }
+  if (headers) {
+    set.sizes.push_back(int(set.codes.size()) - begin);
+  } else {
+    set.names.push_back(file_name);
+    set.sizes.push_back(int(set.codes.size()));
+    set.starts.push_back(0);
+  }
+  return set;
+}
+
+// Seeded FASTA-like text: records with long, CRLF and empty headers, '>' in
+// sequence lines, both cases and a few stray characters.
+std::string RandomFasta(unsigned seed, size_t letters) {
+  std::mt19937 rng(seed);
+  const std::string alphabet = "ACGTACGTACGTacgtNnRYKMSWBDHVU-*. 12\r";
+  std::string text = seed % 2 ? "" : "ACGTN\n";  // letters before the first header
+  while (text.size() < letters) {
+    text += ">";
+    size_t header = rng() % 5 == 0 ? 240 + rng() % 40 : rng() % 30;
+    for (size_t k = 0; k < header; k++) text += char(rng() % 3 ? 'a' + rng() % 26 : " >\t"[rng() % 3]);
+    text += rng() % 4 ? "\n" : "\r\n";
+    size_t length = rng() % 4 == 0 ? 0 : rng() % 5000;
+    for (size_t k = 0; k < length; k++) text += k % 60 == 59 ? '\n' : alphabet[rng() % alphabet.size()];
+    text += "\n";
+  }
+  return text;
+}
+
+bool SameSet(const CodedSet &a, const CodedSet &b) {
+  return a.codes == b.codes && a.names == b.names && a.sizes == b.sizes && a.starts == b.starts;
+}
+
+CodedSet LoadFd(int fd, const std::string &name) {
+  char *data = nullptr;
+  int length = -1, records = -1;
+  char **names = nullptr;
+  int *sizes = nullptr, *starts = nullptr;
+  EXPECT_EQ(CreateDataFromInput(fd, name.c_str(), &data, &length, &records, &names, &sizes, &starts), 0);
+  CodedSet set;
+  set.codes.assign(data, data + length);
+  for (int j = 0; j < records; j++) {
+    set.names.push_back(names[j]);
+    set.sizes.push_back(sizes[j]);
+    set.starts.push_back(starts[j]);
+  }
+  return set;
+}
+
+TEST(CreateData, OnePassOverPipesAndGzipGivesTheFileSet) {
+  for (unsigned seed = 1; seed <= 6; seed++) {
+    // Past the 1 MiB read and inflate blocks for the last seeds, so that
+    // headers and lines straddle blocks as well as pipe pieces.
+    std::string text = RandomFasta(seed, seed <= 3 ? 20000 : 2500000);
+    std::string path = WriteFile("random.fa", text);
+    CodedSet expected = ReferenceSet(text, path);
+    CodedSet from_file = Load(path);
+    EXPECT_TRUE(SameSet(from_file, expected)) << "seed " << seed;
+    EXPECT_TRUE(SameSet(Load(WriteFile("random.fa.gz", Gzip(text))), from_file)) << "seed " << seed;
+    CodedSet piped = LoadFd(PipeFrom(text, 3000, seed), path);
+    EXPECT_TRUE(SameSet(piped, from_file)) << "seed " << seed;
+    std::string members = Gzip(text.substr(0, text.size() / 3)) + Gzip(text.substr(text.size() / 3));
+    EXPECT_TRUE(SameSet(LoadFd(PipeFrom(members, 70000, seed), path), from_file)) << "seed " << seed;
+  }
+}
+
+TEST(CreateData, GzipFailuresAndEmptyInputs) {
+  std::string packed = Gzip(">r\nACGT\n");
+  std::string cut = WriteFile("cut.fa.gz", packed.substr(0, packed.size() - 3));
+  EXPECT_EXIT(Load(cut), ExitedWithCode(255), testing::Eq("* \"" + cut + "\" is a truncated gzip file\n"));
+  std::string empty = WriteFile("empty.gz", Gzip(""));
+  EXPECT_EXIT(Load(empty), ExitedWithCode(255), testing::Eq("* \"" + empty + "\" is empty\n"));
+  EXPECT_EXIT(LoadFd(PipeFrom("", 1, 1), "-"), ExitedWithCode(255), testing::Eq("* \"-\" is empty\n"));
 }
 
 TEST(CreateData, AbsentOutputsAreNotStored) {
