@@ -8,6 +8,10 @@
                                           records holding diverged copies of
                                           query stretches (15 % substitutions,
                                           3 % indels), both strands
+  make_genomes.py records QUERY.fa SUBJ.fa QUERY_KB RECORDS RECORD_LEN
+                                          a query and many short subject
+                                          records, every tenth a diverged copy
+                                          of a query stretch (reads, contigs)
 """
 import random
 import sys
@@ -80,8 +84,27 @@ def pair(query_path, subject_path, mb, records):
     write(subject_path, subject)
 
 
+def records(query_path, subject_path, query_kb, count, length):
+    rng = random.Random(17)
+    n = int(query_kb * 1000)
+    query = random_seq(rng, n)
+    write(query_path, [("synthetic_query", query)])
+    subject = []
+    for r in range(count):
+        if r % 10 == 0:
+            src = rng.randrange(0, n - length)
+            seq = diverge(query[src:src + length], rng, 0.15, 0.03)
+            seq = rc(seq) if rng.random() < 0.5 else seq
+        else:
+            seq = random_seq(rng, length)
+        subject.append(("record_%06d" % (r + 1), seq))
+    write(subject_path, subject)
+
+
 if __name__ == "__main__":
-    if sys.argv[1] == "self":
+    if sys.argv[1] == "records":
+        records(sys.argv[2], sys.argv[3], float(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]))
+    elif sys.argv[1] == "self":
         self_genome(sys.argv[2], float(sys.argv[3]) if len(sys.argv) > 3 else 5)
     else:
         pair(sys.argv[2], sys.argv[3], float(sys.argv[4]) if len(sys.argv) > 4 else 5,

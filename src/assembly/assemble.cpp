@@ -36,7 +36,7 @@ inline void Prefetch(const void *p) {
 struct KeyStream {
   KeyScan scan;
   int windows;             // windows of the pattern in the scanned sequence
-  int ring[LOOKAHEAD];     // slot j & (LOOKAHEAD - 1) holds the key of window j
+  int ring[LOOKAHEAD];     // slot j & (LOOKAHEAD - 1): key of window j, -1 for one without a run
 };
 
 // A seed hit waiting for its turn: scan position, diagonal, pattern and the
@@ -50,6 +50,7 @@ struct Search {
   FeatureAssemble *job;
   int *first[QARN_MAX_SEEDS];  // key index of the query side, per pattern
   int *list[QARN_MAX_SEEDS];
+  uint64_t *present[QARN_MAX_SEEDS];  // bit k set when key k has a run; null: not used
   HashDiag last_hit;      // diagonal -> scan position of its last hit
   HashDiag tuple_table;   // diagonal -> most recent Tuple created on it, or kStaleTuple
   KeyStream *keys;        // keys of the scanned side, per pattern
@@ -60,6 +61,21 @@ struct Search {
   clock_t mark;           // reference of the processor clock
 };
 
+// Keys with a non-empty run, one bit each, when at most a quarter of the
+// keys have one (a short query): the scan then tests the bitmap, small
+// enough for the cache, instead of reading the run table for every window.
+// Null when most keys occur.
+uint64_t *PresentKeys(const int *first, int p) {
+  const size_t nb_keys = size_t(1) << gp_seeds_bitweight[p];
+  size_t used = 0;
+  for (size_t k = 0; k < nb_keys; k++) used += first[k + 1] > first[k];
+  if (used > nb_keys / 4) return nullptr;
+  uint64_t *bits = CallocArray<uint64_t>((nb_keys + 63) / 64, "present", "StartSearch");
+  for (size_t k = 0; k < nb_keys; k++)
+    if (first[k + 1] > first[k]) bits[k / 64] |= uint64_t(1) << (k % 64);
+  return bits;
+}
+
 // Index of the query side, tables, head tuple list and clock.
 void StartSearch(Search &s, FeatureAssemble *job, const char *indexed, int n, int offset,
                  bool weighted_first) {
@@ -67,37 +83,16 @@ void StartSearch(Search &s, FeatureAssemble *job, const char *indexed, int n, in
   s.weighted_first = weighted_first;
   job->diagonal_offset = offset;
   job->first_tl = job->last_tl = CreateTupleList();
-  for (int p = 0; p < gp_nb_seeds; p++) CreateKeyList(indexed, n, &s.first[p], &s.list[p], p);
+  for (int p = 0; p < gp_nb_seeds; p++) {
+    CreateKeyList(indexed, n, &s.first[p], &s.list[p], p);
+    s.present[p] = PresentKeys(s.first[p], p);
+  }
   s.keys = AllocArray<KeyStream>(gp_nb_seeds > 0 ? gp_nb_seeds : 1, "keys", "StartSearch");
   s.last_hit = initHash(gp_hash_size, gp_hash_element);
   s.tuple_table = initHash(gp_hash_size, gp_hash_element);
   s.mark = clock();
   s.pending_head = s.pending_tail = 0;
   job->i_current = 0;
-}
-
-void EndSearch(Search &s) {
-  freeHash(&s.last_hit);
-  freeHash(&s.tuple_table);
-  for (int p = 0; p < gp_nb_seeds; p++) {
-    free(s.list[p]);
-    free(s.first[p]);
-  }
-  free(s.keys);
-}
-
-// Prepares the keys of the windows of every pattern in scanned[0 .. n).
-void StartKeys(Search &s, const char *scanned, int n) {
-  for (int p = 0; p < gp_nb_seeds; p++) {
-    KeyStream &ks = s.keys[p];
-    ks.windows = n - gp_seeds_span[p] + 1;
-    if (ks.windows <= 0) continue;
-    KeyScanStart(&ks.scan, scanned, 0, p);
-    for (int j = 0; j < LOOKAHEAD && j < ks.windows; j++) {
-      ks.ring[j] = KeyScanNext(&ks.scan);
-      Prefetch(&s.first[p][ks.ring[j]]);
-    }
-  }
 }
 
 // Adds the processor time elapsed since the reference to *clock_sum and
@@ -108,11 +103,48 @@ void Lap(Search &s, double *clock_sum) {
   s.mark = now;
 }
 
+// Frees what the search owns; the scan time since the last hand-off that
+// aligned something counts as chaining.
+void EndSearch(Search &s) {
+  Lap(s, &s.job->clock_chain);
+  freeHash(&s.last_hit);
+  freeHash(&s.tuple_table);
+  for (int p = 0; p < gp_nb_seeds; p++) {
+    free(s.list[p]);
+    free(s.first[p]);
+    free(s.present[p]);
+  }
+  free(s.keys);
+}
+
+// Key of the next window of pattern p, or -1 when the bitmap tells that it
+// has no run; a key with a run gets its run start fetched.
+inline int NextKey(Search &s, int p) {
+  int k = KeyScanNext(&s.keys[p].scan);
+  const uint64_t *present = s.present[p];
+  if (present && !((present[k / 64] >> (k % 64)) & 1)) return -1;
+  Prefetch(&s.first[p][k]);
+  return k;
+}
+
+// Prepares the keys of the windows of every pattern in scanned[0 .. n).
+void StartKeys(Search &s, const char *scanned, int n) {
+  for (int p = 0; p < gp_nb_seeds; p++) {
+    KeyStream &ks = s.keys[p];
+    ks.windows = n - gp_seeds_span[p] + 1;
+    if (ks.windows <= 0) continue;
+    KeyScanStart(&ks.scan, scanned, 0, p);
+    for (int j = 0; j < LOOKAHEAD && j < ks.windows; j++) ks.ring[j] = NextKey(s, p);
+  }
+}
+
 // Progress, then the hand-off of the chain of tuple lists to alignment,
-// each timed into its clock.
+// each timed into its clock. Without any list the hand-off has nothing to
+// do, and its time (none) goes on counting as chaining.
 void HandOff(Search &s, const char *query, int query_size, const char *subject, int subject_size,
              int final_flag, int chunk, int done, int total) {
   Display_Progress(done, total, s.job);
+  if (!s.job->first_tl->next) return;
   Lap(s, &s.job->clock_chain);
   AlignAndFreeTable(query, query_size, subject, subject_size, final_flag, chunk, s.job, &s.tuple_table);
   Lap(s, &s.job->clock_align);
@@ -195,21 +227,33 @@ inline bool TryPartner(Search &s, int i, int d, int p, int u) {
 }
 
 // The first candidate that passes TryPartner, tried in order k = 0, 1, ...,
-// or -1. Up to 64 candidates, a first branch-free sweep of the bucket array
+// or -1. Up to 64 candidates, a first branch-free test of the probe array
 // marks the ones worth a look (usually none or one) and only those are
-// tried, in the same order. The sweep is done before any lookup; the
+// tried, in the same order. The marks are all made before any lookup; the
 // lookups only remove stale elements, which unmarks nothing that matters.
+// When no candidate needs clamping the candidates are the consecutive
+// diagonals d - delta - 1 .. d + delta, marked all at once; near the edges
+// each clamped candidate is marked on its own.
 inline int FindPartner(Search &s, int i, int d, int p, int lo, int hi) {
   const int nb_candidates = 2 * gp_delta_stat + 2;
-  if (nb_candidates > 64) {
+  if (nb_candidates > kProbeMirror) {
     for (int k = 0; k < nb_candidates; k++)
       if (TryPartner(s, i, d, p, CandidateDiagonal(d, k, lo, hi))) return k;
     return -1;
   }
   const int min_diagonal = -gp_rho_stat;
+  const int c = gp_delta_stat + 1;
+  if (d - c >= lo && d + gp_delta_stat <= hi) {
+    for (uint64_t marked = HashMayAnswerWindow(&s.last_hit, d - c, nb_candidates, min_diagonal); marked;) {
+      const int j = FirstMarkedSlot(marked, c);
+      if (TryPartner(s, i, d, p, d - c + j)) return CandidateOfSlot(j, c);
+      marked &= ~(uint64_t(1) << j);
+    }
+    return -1;
+  }
   uint64_t marked = 0;
   for (int k = 0; k < nb_candidates; k++)
-    marked |= uint64_t(HashMayAnswerMin(&s.last_hit, CandidateDiagonal(d, k, lo, hi), min_diagonal)) << k;
+    marked |= uint64_t(HashProbeMayAnswerMin(&s.last_hit, CandidateDiagonal(d, k, lo, hi), min_diagonal)) << k;
   for (; marked; marked &= marked - 1) {
     int k = __builtin_ctzll(marked);
     if (TryPartner(s, i, d, p, CandidateDiagonal(d, k, lo, hi))) return k;
@@ -233,18 +277,19 @@ inline void ProcessOldestHit(Search &s) {
 
 // Queues a hit and handles the one HITS_AHEAD hits older. Hits are handled
 // in the order they are queued; the queue gives time to fetch the table
-// lines a hit reads: the last-hit buckets of its candidate diagonals
-// d - delta - 1 .. d + delta and its own tuple-table bucket. The bucket
-// arrays are too large for the cache and each hit lands on a random part.
+// lines a hit reads: the last-hit probes of its candidate diagonals
+// d - delta - 1 .. d + delta, its own last-hit bucket and its tuple-table
+// probe. The tables are too large for the first cache levels and each hit
+// lands on a random part.
 // (The fetches stay in this function: a function doing nothing but
 // prefetches may be dropped by the compiler as free of effects.)
 inline void QueueHit(Search &s, int i, int d, int p, int lo, int hi) {
-  constexpr int per_line = 64 / static_cast<int>(sizeof(HashBucket));
   const HashDiag &h = s.last_hit;
-  const int last = d + gp_delta_stat;
-  for (int u = d - gp_delta_stat - 1; u < last; u += per_line) Prefetch(&h.buckets[u & h.mask]);
-  Prefetch(&h.buckets[last & h.mask]);
-  Prefetch(&s.tuple_table.buckets[d & s.tuple_table.mask]);
+  const int32_t *window = h.probe + ((d - gp_delta_stat - 1) & h.mask);
+  Prefetch(window);
+  Prefetch(window + 2 * gp_delta_stat + 1);
+  Prefetch(&h.buckets[d & h.mask]);
+  Prefetch(&s.tuple_table.probe[d & s.tuple_table.mask]);
   if (s.pending_tail - s.pending_head == HITS_AHEAD) ProcessOldestHit(s);
   s.pending[s.pending_tail++ & (HITS_AHEAD - 1)] = PendingHit{i, d, p, lo, hi};
 }
@@ -256,18 +301,20 @@ inline void DrainHits(Search &s) {
 
 // The occurrences of the key of window i of pattern p in the query index:
 // list[from .. to). Windows are taken in order from 0; the key of window
-// i + LOOKAHEAD is computed and its run start fetched, and the run of window
-// i + LOOKAHEAD / 2 fetched.
+// i + LOOKAHEAD is computed (and its run start fetched), and the run of
+// window i + LOOKAHEAD / 2 fetched.
 inline void KeyRun(Search &s, int p, int i, int *from, int *to) {
   KeyStream &ks = s.keys[p];
   int k = ks.ring[i & (LOOKAHEAD - 1)];
-  if (i + LOOKAHEAD < ks.windows) {
-    int ahead = KeyScanNext(&ks.scan);
-    ks.ring[i & (LOOKAHEAD - 1)] = ahead;
-    Prefetch(&s.first[p][ahead]);
+  if (i + LOOKAHEAD < ks.windows) ks.ring[i & (LOOKAHEAD - 1)] = NextKey(s, p);
+  if (i + LOOKAHEAD / 2 < ks.windows) {
+    int later = ks.ring[(i + LOOKAHEAD / 2) & (LOOKAHEAD - 1)];
+    if (later >= 0) Prefetch(&s.list[p][s.first[p][later]]);
   }
-  if (i + LOOKAHEAD / 2 < ks.windows)
-    Prefetch(&s.list[p][s.first[p][ks.ring[(i + LOOKAHEAD / 2) & (LOOKAHEAD - 1)]]]);
+  if (k < 0) {
+    *from = *to = 0;
+    return;
+  }
   *from = s.first[p][k];
   *to = s.first[p][k + 1];
 }
@@ -335,6 +382,24 @@ void ScanRecord(Search &s, const char *query, int q, const char *record, int n_r
 }
 
 }  // namespace
+
+int CandidateOfSlot(int j, int c) { return j == c ? 0 : j < c ? 2 * (c - j) - 1 : 2 * (j - c); }
+
+int FirstMarkedSlot(uint64_t marked, int c) {
+  if ((marked >> c) & 1) return c;
+  const uint64_t below = marked & ((uint64_t(1) << c) - 1), above = marked >> (c + 1);
+  const int down = below ? c - (63 - __builtin_clzll(below)) : INT32_MAX;
+  const int up = above ? __builtin_ctzll(above) + 1 : INT32_MAX;
+  return down <= up ? c - down : c + up;
+}
+
+int FirstMarkedSlotPlain(uint64_t marked, int c) {
+  for (int k = 0; k <= 2 * c; k++) {
+    const int j = k == 0 ? c : k % 2 ? c - (k + 1) / 2 : c + k / 2;
+    if (j < 64 && ((marked >> j) & 1)) return j;
+  }
+  return -1;
+}
 
 int initialise_deltashift() {
   const int count = 2 * gp_delta_stat + 3;

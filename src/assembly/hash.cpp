@@ -1,6 +1,9 @@
 #include "assembly/hash.h"
 
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "stats/util.h"
 
@@ -24,6 +27,8 @@ HashDiag initHash(int nb_buckets, int nb_elements) {
   t.mask = static_cast<int>(v >> 1);
   t.buckets = CallocArray<HashBucket>(size_t(t.nb_buckets), "buckets", "initHash");
   for (int b = 0; b < t.nb_buckets; b++) t.buckets[b].head = t.buckets[b].tail = kHashNil;
+  t.probe = AllocArray<int32_t>(size_t(t.mask) + 1 + kProbeMirror, "buckets", "initHash");
+  for (int b = 0; b <= t.mask + kProbeMirror; b++) t.probe[b] = kProbeEmpty;
   t.elements = CallocArray<HashElement>(size_t(t.nb_elements), "elements", "initHash");
   for (int k = 0; k < t.nb_elements; k++) {
     HashElement &e = t.elements[k];
@@ -36,6 +41,15 @@ HashDiag initHash(int nb_buckets, int nb_elements) {
 }
 
 static inline HashBucket &BucketOf(HashDiag *t, int diagonal) { return t->buckets[diagonal & t->mask]; }
+
+// Rewrites the probe of bucket b (and its mirrors) after a change of b.
+static inline void UpdateProbe(HashDiag *t, const HashBucket &b) {
+  const int index = static_cast<int>(&b - t->buckets);
+  const int32_t probe = b.head == kHashNil ? kProbeEmpty : b.head == b.tail ? b.head_diagonal : kProbeCrowded;
+  t->probe[index] = probe;
+  if (index < kProbeMirror)
+    for (int m = index + t->mask + 1; m <= t->mask + kProbeMirror; m += t->mask + 1) t->probe[m] = probe;
+}
 
 // Removes element k from its bucket chain b, keeping the bucket's ends and
 // head diagonal.
@@ -52,6 +66,7 @@ static inline void UnlinkFromBucket(HashDiag *t, HashBucket &b, int32_t k) {
     pool[e.next].prec = e.prec;
   else
     b.tail = e.prec;
+  UpdateProbe(t, b);
 }
 
 // Removes element k from the insertion list.
@@ -92,6 +107,7 @@ static inline void AppendToBucket(HashDiag *t, HashBucket &b, int32_t k) {
     b.head_diagonal = e.diagonal;
   }
   b.tail = k;
+  UpdateProbe(t, b);
 }
 
 static inline void PushFree(HashDiag *t, int32_t k) {
@@ -179,6 +195,7 @@ int resetHash(HashDiag *t) {
     int32_t younger = t->elements[k].younger;
     HashBucket &b = BucketOf(t, t->elements[k].diagonal);
     b.head = b.tail = kHashNil;
+    UpdateProbe(t, b);
     PushFree(t, k);
     k = younger;
   }
@@ -189,9 +206,38 @@ int resetHash(HashDiag *t) {
 
 int freeHash(HashDiag *t) {
   free(t->buckets);
+  free(t->probe);
   free(t->elements);
   t->buckets = nullptr;
+  t->probe = nullptr;
   t->elements = nullptr;
   t->free_list = t->oldest = t->youngest = kHashNil;
   return 1;
+}
+
+uint64_t HashMayAnswerWindowPlain(const HashDiag *t, int first, int count, int min_diagonal) {
+  uint64_t marked = 0;
+  for (int j = 0; j < count; j++) marked |= uint64_t(HashProbeMayAnswerMin(t, first + j, min_diagonal)) << j;
+  return marked;
+}
+
+uint64_t HashMayAnswerWindow(const HashDiag *t, int first, int count, int min_diagonal) {
+#if defined(__SSE2__)
+  // Entries start .. start + count - 1 (rounded up to 4) exist thanks to the
+  // mirror; the bits past count are dropped at the end.
+  const int32_t *probe = t->probe + (first & t->mask);
+  const __m128i step = _mm_set1_epi32(4);
+  __m128i diagonal = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
+  const __m128i minimum = _mm_set1_epi32(min_diagonal);
+  uint64_t marked = 0;
+  for (int j = 0; j < count; j += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(probe + j));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi32(p, diagonal), _mm_cmplt_epi32(p, minimum));
+    marked |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(hit))) << j;
+    diagonal = _mm_add_epi32(diagonal, step);
+  }
+  return count < 64 ? marked & ((uint64_t(1) << count) - 1) : marked;
+#else
+  return HashMayAnswerWindowPlain(t, first, count, min_diagonal);
+#endif
 }

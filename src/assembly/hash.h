@@ -8,12 +8,26 @@
 // bucket keeps its chain's first and last elements and the first one's
 // diagonal, so a lookup in an empty bucket or in a chain of one element is
 // decided from the bucket array alone (plus the value read on a match).
+// A compact probe array beside the buckets (4 bytes each) tells empty,
+// single element (its diagonal) or crowded, so that the candidate test of
+// the partner search reads a quarter of the memory, many candidates at once.
 #ifndef QARN_ASSEMBLY_HASH_H
 #define QARN_ASSEMBLY_HASH_H
 
+#include <climits>
 #include <cstdint>
 
 static const int32_t kHashNil = -1;  // "no element" in every link
+
+// Probe of a bucket: its single element's diagonal, or one of these. The
+// values work as the candidate test needs them: "crowded" lies below every
+// minimum diagonal, "empty" equals no diagonal of a search (diagonals stay
+// below INT_MAX; a diagonal equal to it only costs a useless lookup).
+static const int32_t kProbeEmpty = INT32_MAX;
+static const int32_t kProbeCrowded = INT32_MIN;
+// Probe entries past the mask repeat the first ones, so that any window of
+// up to this many consecutive diagonals reads consecutive entries.
+static const int kProbeMirror = 64;
 
 struct HashElement {
   intptr_t value;   // stored position or Tuple reference
@@ -34,6 +48,7 @@ struct HashDiag {
   int nb_buckets;          // chain heads allocated
   int mask;                // 2^m - 1 for the largest 2^m <= nb_buckets
   HashBucket *buckets;     // chain heads
+  int32_t *probe;          // mask + 1 + kProbeMirror probes, see kProbeEmpty
   HashElement *elements;   // the pool
   int32_t free_list;       // first free element
   int32_t oldest;          // least recently inserted or updated
@@ -97,8 +112,26 @@ inline bool HashMayAnswerMin(const HashDiag *t, int diagonal, int min_diagonal) 
          ((b.head_diagonal == diagonal) | (b.head != b.tail) | (b.head_diagonal < min_diagonal));
 }
 
+// HashMayAnswerMin read from the probe array (min_diagonal above INT_MIN).
+inline bool HashProbeMayAnswerMin(const HashDiag *t, int diagonal, int min_diagonal) {
+  const int32_t probe = t->probe[diagonal & t->mask];
+  return (probe == diagonal) | (probe < min_diagonal);
+}
+
+// Bit j (j < count <= kProbeMirror) set when HashProbeMayAnswerMin holds
+// for diagonal first + j: the whole window tested at once.
+uint64_t HashMayAnswerWindow(const HashDiag *t, int first, int count, int min_diagonal);
+// The same, one diagonal after the other (reference of the above).
+uint64_t HashMayAnswerWindowPlain(const HashDiag *t, int first, int count, int min_diagonal);
+
+// False only when the diagonal is certainly absent (from the probe alone).
+inline bool HashMayHold(const HashDiag *t, int diagonal) {
+  const int32_t probe = t->probe[diagonal & t->mask];
+  return (probe == diagonal) | (probe == kProbeCrowded);
+}
+
 inline int delHash(HashDiag *t, int diagonal) {
-  if (t->buckets[diagonal & t->mask].head == kHashNil) return -1;
+  if (!HashMayHold(t, diagonal)) return -1;
   return HashDeleteInChain(t, diagonal);
 }
 

@@ -121,6 +121,33 @@ TEST_F(AssembleTest, DeltaShiftOrdersShiftsByDistanceLowerFirst) {
   EXPECT_EQ(std::vector<int>(deltashift, deltashift + 3), (std::vector<int>{0, -1, 1}));
 }
 
+// The unclamped candidate window: slot j holds diagonal d - c + j, and the
+// candidate index of each slot follows deltashift.
+TEST_F(AssembleTest, WindowSlotsFollowTheShiftOrder) {
+  for (int delta : {0, 1, 8, 31}) {
+    gp_delta_stat = delta;
+    initialise_deltashift();
+    const int c = delta + 1;
+    for (int k = 0; k < 2 * delta + 2; k++) EXPECT_EQ(CandidateOfSlot(c + deltashift[k], c), k) << delta;
+  }
+}
+
+// The bit-arithmetic choice of the first candidate against the walk in
+// candidate order, on random sets of marked slots.
+TEST_F(AssembleTest, FirstMarkedSlotMatchesTheWalkInCandidateOrder) {
+  std::mt19937_64 rng(14);
+  for (int delta : {0, 1, 2, 8, 20, 31}) {
+    const int c = delta + 1, count = 2 * delta + 2;
+    const uint64_t all = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+    for (int trial = 0; trial < 20000; trial++) {
+      uint64_t marked = rng() & all;
+      if (trial % 3 == 0) marked &= rng() & rng();  // sparse sets, the usual case
+      if (!marked) continue;
+      ASSERT_EQ(FirstMarkedSlot(marked, c), FirstMarkedSlotPlain(marked, c)) << delta << " " << marked;
+    }
+  }
+}
+
 // Brute-force number of seed hits: pairs of windows (scanned i, indexed o)
 // with the same enabled key, within the job's limit.
 enum class Mode { Forward, Reverse, Double };

@@ -59,6 +59,9 @@ std::string Breach(const HashDiag &t) {
       prec = e;
     }
     if (At(t, t.buckets[b].tail) != prec) return "tail is not the chain's last element";
+    const int32_t probe = !head ? kProbeEmpty : head == prec ? head->diagonal : kProbeCrowded;
+    for (int m = b; m <= t.mask + kProbeMirror; m += t.mask + 1)
+      if (t.probe[m] != probe) return "probe does not describe its bucket";
   }
   for (int b = t.mask + 1; b < t.nb_buckets; b++)
     if (t.buckets[b].head != kHashNil) return "bucket above the mask in use";
@@ -266,6 +269,15 @@ TEST(HashDiag, MatchesReferenceOnRandomOperations) {
             ASSERT_EQ(expected_value, -1) << "seed " << seed << " step " << step;
             ASSERT_EQ(AgeOrder(t), before) << "seed " << seed << " step " << step;
           }
+        } else if (op < 90) {
+          // The probe array agrees with the bucket-only pre-check, one
+          // diagonal at a time and in whole windows.
+          int minimum = d - int(rng() % 20);
+          int count = 1 + int(rng() % kProbeMirror);
+          uint64_t plain = HashMayAnswerWindowPlain(&t, d, count, minimum);
+          ASSERT_EQ(HashMayAnswerWindow(&t, d, count, minimum), plain) << "seed " << seed << " step " << step;
+          for (int j = 0; j < count; j++)
+            ASSERT_EQ((plain >> j) & 1, uint64_t(HashMayAnswerMin(&t, d + j, minimum))) << "seed " << seed;
         } else if (op < 99) {
           ASSERT_EQ(delHash(&t, d), model.Del(d)) << "seed " << seed << " step " << step;
         } else {
