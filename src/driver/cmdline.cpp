@@ -8,6 +8,8 @@
 
 #include "driver/global_var.h"
 #include "input/reader.h"
+#include "output/formats.h"
+#include "output/formats.h"
 #include "seeds/kword.h"
 
 namespace {
@@ -20,7 +22,7 @@ constexpr long long kCostLimit = 1000;
 
 const char *program_name = kProgram;  // argv[0], for the -C warnings
 
-enum class Kind { Int, Real, IntPair, RealPair, Costs, Pattern, Output, Help, Version };
+enum class Kind { Int, Display, Real, IntPair, RealPair, Costs, Pattern, Output, Help, Version };
 
 struct Option {
   const char *short_word;
@@ -42,7 +44,7 @@ const Option kOptions[] = {
     {"-T", "--Tandems", Kind::Int, &gp_distdiag, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-X", "--Xdrop", Kind::Int, &gp_xdrop, nullptr, nullptr, nullptr, 0, 100},
     {"-O", "--nbO", Kind::Int, &gp_nbmaxlines, nullptr, nullptr, nullptr, 1, INT_MAX},
-    {"-S", nullptr, Kind::Int, &gp_selection_fasta, nullptr, nullptr, nullptr, 1, INT_MAX},
+    {"-S", nullptr, Kind::Int, &gp_selection_fasta, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-G", "--Gaps", Kind::IntPair, &gp_cost_gap_opened, &gp_cost_gap_continued, nullptr, nullptr, -10,
      INT_MAX},
     {"-C", "--Costs", Kind::Costs, nullptr, nullptr, nullptr, nullptr, -1000, 1000},
@@ -51,7 +53,7 @@ const Option kOptions[] = {
     {"-E", "--Expectation", Kind::Real, nullptr, nullptr, &gp_expectation_value, nullptr, 1e-300, 1e10},
     {"-L", "--Lambda", Kind::RealPair, nullptr, nullptr, &gp_lambda_blast, &gp_k_blast, 1e-9, 1e9},
     {"-r", "--reverse", Kind::Int, &gp_reverse, nullptr, nullptr, nullptr, 0, 2},
-    {"-d", "--display", Kind::Int, &gp_display, nullptr, nullptr, nullptr, 0, 3},
+    {"-d", "--display", Kind::Display, &gp_display, nullptr, nullptr, nullptr, 0, 3},
     {"-p", "--pattern", Kind::Pattern, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {"-e", "--entropy", Kind::Real, nullptr, nullptr, &gp_entropy_min, nullptr, 0, 6},
     {"-o", "--output", Kind::Output, nullptr, nullptr, nullptr, nullptr, 0, 0},
@@ -103,6 +105,13 @@ void StoreInt(const Option &option, const char *word, const char *value) {
   if (!InRange(double(v), option))
     CommandLineError({"\"", word, "\" is followed by an integer outside the valid range"});
   *option.int_target = int(v);
+}
+
+// -d: a numbered format, or an interchange format by name.
+void StoreDisplay(const Option &option, const char *word, const char *value) {
+  const int named = InterchangeFormatByName(value);
+  if (named < 0) return StoreInt(option, word, value);
+  *option.int_target = named;
 }
 
 void StoreReal(const Option &option, const char *word, const char *value) {
@@ -233,6 +242,7 @@ const char *MissingValueText(Kind kind) {
 void StoreValue(const Option &option, const char *word, const char *value) {
   switch (option.kind) {
     case Kind::Int: StoreInt(option, word, value); break;
+    case Kind::Display: StoreDisplay(option, word, value); break;
     case Kind::Real: StoreReal(option, word, value); break;
     case Kind::IntPair: StoreIntPair(option, word, value); break;
     case Kind::RealPair: StoreRealPair(option, word, value); break;
@@ -250,6 +260,8 @@ void Separator() { fprintf(stderr, "%79s\n", ""); }
 const char *const kExtensionLines[] = {
     "      -        standard input as a FASTA file (for one of the two files)\n",
     "      gzip     gzip-compressed FASTA files are read directly (bgzip too)\n",
+    "      -d paf|maf|blast  PAF, MAF or BLAST+ tabular (-outfmt 6) report\n",
+    "      -S 0     search every query record, one after another\n",
 };
 
 void UsageExtensions() {

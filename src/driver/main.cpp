@@ -14,6 +14,7 @@
 #include "grouping/regroup.h"
 #include "input/fasta.h"
 #include "output/display.h"
+#include "output/formats.h"
 #include "seeds/filter.h"
 #include "seeds/kword.h"
 #include "stats/proba.h"
@@ -91,7 +92,7 @@ void forward(FeatureAssemble *job) {
 
 void reverse_job(FeatureAssemble *job) {
   FillJobInputs(job, 1);
-  initialise_alignment(kScratchSize, job);
+  if (!job->buffer01) initialise_alignment(kScratchSize, job);
   CreateReverseComplement(selection.query, selection.size, &selection.reverse);
   if (UsesTwoSequenceAssembly())
     MultiAssemble_Double(selection.reverse, job->query_size, gp_text, gp_textsize, job->nb_text_chunks,
@@ -103,7 +104,7 @@ void reverse_job(FeatureAssemble *job) {
 
 void StartForwardJob(FeatureAssemble *job) {
   FillJobInputs(job, 0);
-  initialise_alignment(kScratchSize, job);
+  if (!job->buffer01) initialise_alignment(kScratchSize, job);
   if (StartWorkerThread(job, forward) != 0) {
     fprintf(stderr, "ERROR:QARN Can not create thread\n");
     fprintf(stderr, "Use Qarn mono thread");
@@ -165,8 +166,11 @@ void Setup() {
   initialise_deltashift();
   LoadSequences();
   ComputeScoreStatistics();
-  CheckSelectedRecord(gp_nb_query_chunks);
-  int s = gp_selection_fasta - 1;
+  if (gp_selection_fasta != 0) CheckSelectedRecord(gp_nb_query_chunks);
+}
+
+// Query record s (0-based) becomes the selection, with its minimal score.
+void SelectQueryRecord(int s) {
   int subject_end = gp_text_chunkstart[gp_nb_text_chunks - 1] + gp_text_chunksize[gp_nb_text_chunks - 1];
   gp_minscore = composition_undefined ? INT_MAX
                                       : MinScore(gp_k_blast, gp_lambda_blast, gp_query_chunksize[s],
@@ -234,10 +238,30 @@ int StartWorkerThread(FeatureAssemble *job, void (*routine)(FeatureAssemble *)) 
 
 void JoinWorkerThread(FeatureAssemble *job) { pthread_join(job->thread, nullptr); }
 
-int qarn_main(int argc, char **argv) {
-  InstallDefaultSeeds();
-  ParseCommandLine(argc, argv);
-  Setup();
+namespace {
+
+// Counters that each query record's search starts afresh.
+void ResetRunCounters() {
+  nb_ma.store(0);
+  for (Stage *stage : {&filtering_begin, &filtering_end, &regroup_begin, &regroup_end}) stage->counter = 0;
+}
+
+// Releases what one record's search left, before the next record's.
+void ReleaseRecordResults() {
+  for (MA *m = gv_first_MA, *next; m; m = next) {
+    next = m->next;
+    FreeMA(m);
+  }
+  gv_first_MA = gv_last_MA = nullptr;
+  free(selection.reverse);
+  selection.reverse = nullptr;
+}
+
+// The search of the selected query record and its reports, as a -S run
+// makes them. With every query record searched (-S 0), formats 0 and 3
+// name the record first, and the report stream stays open for the next.
+void SearchSelectedRecord(bool every_record, bool last_record) {
+  ResetRunCounters();
   time_spent = int(time(nullptr));
 
   FeatureAssemble &fw = feature_assemble[0], &rv = feature_assemble[1];
@@ -254,10 +278,33 @@ int qarn_main(int argc, char **argv) {
   fprintf(stderr, " finished\n");
   time_spent = int(time(nullptr)) - time_spent;
 
+  if (every_record && (gp_display == 0 || gp_display == 3)) WriteQueryBlockName(ReportStream(), selection.name);
   Display_Alignements(selection.size, selection.query, selection.reverse, selection.name, gp_text,
                       gp_nb_text_chunks, gp_text_chunkname, gp_text_chunksize, gp_text_chunkstart);
-  Close_Report_Stream();
+  if (last_record)
+    Close_Report_Stream();
+  else
+    Flush_Report_Stream();
   Display_Params();
   Display_Stats(feature_assemble);
+}
+
+}  // namespace
+
+int qarn_main(int argc, char **argv) {
+  InstallDefaultSeeds();
+  ParseCommandLine(argc, argv);
+  Setup();
+  if (gp_selection_fasta != 0) {
+    SelectQueryRecord(gp_selection_fasta - 1);
+    SearchSelectedRecord(false, true);
+    return 0;
+  }
+  for (int s = 0; s < gp_nb_query_chunks; s++) {
+    const bool last = s == gp_nb_query_chunks - 1;
+    SelectQueryRecord(s);
+    SearchSelectedRecord(true, last);
+    if (!last) ReleaseRecordResults();
+  }
   return 0;
 }

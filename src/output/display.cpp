@@ -88,6 +88,25 @@ int Display_Stats(FeatureAssemble jobs[2]) {
 
 FILE *ReportStream() { return gv_outstream ? gv_outstream : stdout; }
 
+namespace {
+
+[[noreturn]] void ReportWriteError(int error) {
+  fprintf(stderr, "* Write Error : the alignment report could not be written (%s)\n",
+          error ? strerror(error) : "stream error");
+  exit(255);
+}
+
+}  // namespace
+
+int Flush_Report_Stream() {
+  FILE *report = ReportStream();
+  errno = 0;
+  const bool failed = fflush(report) != 0;
+  const int error = failed ? errno : 0;
+  if (failed || ferror(report)) ReportWriteError(error);
+  return 0;
+}
+
 int Close_Report_Stream() {
   FILE *report = ReportStream();
   errno = 0;
@@ -102,10 +121,6 @@ int Close_Report_Stream() {
     }
     gv_outstream = nullptr;
   }
-  if (failed) {
-    fprintf(stderr, "* Write Error : the alignment report could not be written (%s)\n",
-            error ? strerror(error) : "stream error");
-    exit(255);
-  }
+  if (failed) ReportWriteError(error);
   return 0;
 }

@@ -22,5 +22,7 @@ FILE *ReportStream();
 // gv_outstream; a failed write (full disk, -o /dev/full) is reported on
 // standard error and ends the process with status 255. Returns 0 otherwise.
 int Close_Report_Stream();
+// Flushes the report stream and keeps it open, with the same check.
+int Flush_Report_Stream();
 
 #endif

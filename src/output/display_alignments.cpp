@@ -8,6 +8,7 @@
 #include "driver/global_var.h"
 #include "dynprog/prdyn.h"
 #include "output/display.h"
+#include "output/formats.h"
 #include "stats/proba.h"
 
 namespace {
@@ -89,8 +90,9 @@ void WriteLightTabularLine(FILE *out, int L, const MA *m) {
 
 int Display_Alignements(int query_size, const char *query, const char *query_rc, const char *query_name,
                         const char *text, int /*nb_text_chunks*/, char **text_chunkname,
-                        const int * /*text_chunksize*/, const int *text_chunkstart) {
+                        const int *text_chunksize, const int *text_chunkstart) {
   FILE *out = ReportStream();
+  WriteInterchangeHeader(out, gp_display);
   if (gp_display == kTabular)
     fprintf(out,
             "# Fields: Query id, Subject id, %% identity, alignment length, mismatches, gap openings, q. start, "
@@ -118,6 +120,12 @@ int Display_Alignements(int query_size, const char *query, const char *query_rc,
         WriteLightTabularLine(out, query_size, m);
         break;
       default:
+        if (IsInterchangeFormat(gp_display) && sides.query_strand) {
+          const RecordPair records = {query_name,   query_size,          sides.query_strand,
+                                      subject_name, text_chunksize[m->chunk], sides.subject_record};
+          WriteInterchangeRecord(out, gp_display, records, m, evalue,
+                                 BitScore(gp_k_blast, gp_lambda_blast, m->blastscore));
+        }
         break;
     }
   }

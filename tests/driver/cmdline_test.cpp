@@ -85,7 +85,9 @@ const std::string kSpecifiedUsage =
 const std::string kExtensionBlock =
     " Extensions:\n"
     "      -        standard input as a FASTA file (for one of the two files)\n"
-    "      gzip     gzip-compressed FASTA files are read directly (bgzip too)\n";
+    "      gzip     gzip-compressed FASTA files are read directly (bgzip too)\n"
+    "      -d paf|maf|blast  PAF, MAF or BLAST+ tabular (-outfmt 6) report\n"
+    "      -S 0     search every query record, one after another\n";
 
 const std::string kDefaultUsage = kSpecifiedUsage + kExtensionBlock;
 
@@ -247,7 +249,10 @@ TEST(CommandLine, BadValuesAreRefusedWithTheirMessage) {
       {{"-X", "101"}, "\"-X\" is followed by an integer outside the valid range"},
       {{"-M", "4"}, "\"-M\" is followed by an integer outside the valid range"},
       {{"-O", "0"}, "\"-O\" is followed by an integer outside the valid range"},
-      {{"-S", "0"}, "\"-S\" is followed by an integer outside the valid range"},
+      {{"-S", "-1"}, "\"-S\" is followed by an integer outside the valid range"},
+      {{"-d", "4"}, "\"-d\" is followed by an integer outside the valid range"},
+      {{"-d", "PAF"}, "\"-d\" is not followed by an integer"},
+      {{"-d", "blast6"}, "\"-d\" is not followed by an integer"},
       {{"-r", "3"}, "\"-r\" is followed by an integer outside the valid range"},
       {{"-d", "-1"}, "\"-d\" is followed by an integer outside the valid range"},
       {{"-T", "-5"}, "\"-T\" is followed by an integer outside the valid range"},
@@ -355,6 +360,8 @@ TEST(CommandLine, ValuesAreStoredByShortAndLongWords) {
       {"--Matrix", "0", &gp_matrix_preset, 0},      {"--Tandems", "0", &gp_distdiag, 0},
       {"--Xdrop", "100", &gp_xdrop, 100},           {"--nbO", "1", &gp_nbmaxlines, 1},
       {"-S", "3", &gp_selection_fasta, 3},          {"--window", "0", &gp_win_mul, 0},
+      {"-S", "0", &gp_selection_fasta, 0},          {"-d", "paf", &gp_display, 4},
+      {"--display", "maf", &gp_display, 5},         {"-d", "blast", &gp_display, 6},
       {"--reverse", "0", &gp_reverse, 0},           {"--display", "3", &gp_display, 3},
       {"-Helem", "12", &gp_hash_element, 12},       {"-Hsize", "+34", &gp_hash_size, 34},
       {"-X", "12abc", &gp_xdrop, 12},  // conversion stops at the first non-digit

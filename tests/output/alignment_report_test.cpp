@@ -18,6 +18,7 @@
 #include "assembly/tuple.h"
 #include "driver/global_var.h"
 #include "output/display.h"
+#include "output/formats.h"
 #include "test_support.h"
 
 namespace {
@@ -118,6 +119,66 @@ TEST_F(AlignmentReport, ReverseStrandPositionConversions) {
   // holds only T here, which would give ten mismatches).
   EXPECT_EQ(Report(2, true), std::string(kTabularHeader) + "q1\tchr1\t81.82\t11\t2\t0\t80\t89\t61\t50\t0.45\t15.4\n");
   EXPECT_EQ(Report(3, true), std::string(kLightHeader) + "90\t80\t51\t60\t11\t11\tr\n");
+}
+
+// Columns: A/G X, CGTAC =, G/C X, TAC =; 8 identical of 10.
+TEST_F(AlignmentReport, InterchangeFormatsForward) {
+  Add(0, 10, 50, 10, 20);
+  EXPECT_EQ(Report(kFormatPaf),
+            "q1\t100\t10\t20\t+\tchr1\t80\t50\t60\t8\t10\t255\tNM:i:2\tAS:i:20\tev:f:0.453999\tbs:f:15.43\t"
+            "cg:Z:1X5=1X3=\n");
+  EXPECT_EQ(Report(kFormatBlast), "q1\tchr1\t80.000\t10\t2\t0\t11\t20\t51\t60\t0.45\t15.4\n");
+  EXPECT_EQ(Report(kFormatMaf),
+            "##maf version=1\n\na score=20 E=0.453999\ns chr1 50 10 + 80 GCGTACCTAC\ns q1 10 10 + 100 ACGTACGTAC\n\n");
+}
+
+// On the reverse complement, query positions 10..19 are 80..89 of the
+// forward strand (0-based): PAF 80-90 on -, BLAST 81-90 with the subject
+// running down, MAF keeps the reverse-complement start.
+TEST_F(AlignmentReport, InterchangeFormatsReverse) {
+  Add(1, 10, 50, 10, 20);
+  EXPECT_EQ(Report(kFormatPaf, true),
+            "q1\t100\t80\t90\t-\tchr1\t80\t50\t60\t8\t10\t255\tNM:i:2\tAS:i:20\tev:f:0.453999\tbs:f:15.43\t"
+            "cg:Z:1X5=1X3=\n");
+  EXPECT_EQ(Report(kFormatBlast, true), "q1\tchr1\t80.000\t10\t2\t0\t81\t90\t60\t51\t0.45\t15.4\n");
+  EXPECT_EQ(Report(kFormatMaf, true),
+            "##maf version=1\n\na score=20 E=0.453999\ns chr1 50 10 + 80 GCGTACCTAC\ns q1 10 10 - 100 ACGTACGTAC\n\n");
+}
+
+TEST_F(AlignmentReport, InterchangeFormatsOfAnEmptyList) {
+  EXPECT_EQ(Report(kFormatPaf), "");
+  EXPECT_EQ(Report(kFormatBlast), "");
+  EXPECT_EQ(Report(kFormatMaf), "##maf version=1\n\n");
+}
+
+// Spellings of blastn -outfmt 6 (2.12), seen on its own output; bit scores
+// above 99.9 are cut to their integer part (109.49 is written 109).
+TEST(BlastNumbers, EvalueAndBitScoreSpellings) {
+  const struct {
+    double value;
+    const char *text;
+  } evalues[] = {{0.0, "0.0"},          {9e-181, "0.0"},       {1.1e-180, "1.10e-180"}, {6.47e-155, "6.47e-155"},
+                 {1.25e-100, "1.25e-100"}, {5.35e-4, "5.35e-04"}, {0.00089, "8.90e-04"},   {0.0009, "0.001"},
+                 {0.007, "0.007"},      {0.0234, "0.023"},     {0.28, "0.28"},          {0.971, "0.97"},
+                 {3.4, "3.4"},          {12.2, "12"},          {144.0, "144"},          {501.0, "501"}},
+    bits[] = {{9.5, " 9.5"},   {27.44, "27.4"},  {95.061, "95.1"},    {99.9, "99.9"},        {99.95, " 99"},
+              {109.488, "109"}, {9018.13, "9018"}, {99999.0, "99999"}, {277012.0, "2.770e+05"}};
+  char text[32];
+  for (const auto &e : evalues) {
+    FormatBlastEvalue(e.value, text, sizeof text);
+    EXPECT_STREQ(text, e.text) << e.value;
+  }
+  for (const auto &b : bits) {
+    FormatBlastBitScore(b.value, text, sizeof text);
+    EXPECT_STREQ(text, b.text) << b.value;
+  }
+}
+
+TEST(InterchangeNames, OnlyTheThreeNames) {
+  EXPECT_EQ(InterchangeFormatByName("paf"), kFormatPaf);
+  EXPECT_EQ(InterchangeFormatByName("maf"), kFormatMaf);
+  EXPECT_EQ(InterchangeFormatByName("blast"), kFormatBlast);
+  for (const char *name : {"PAF", "pa", "blast6", "2", ""}) EXPECT_EQ(InterchangeFormatByName(name), -1) << name;
 }
 
 TEST_F(AlignmentReport, DetailedFormat) {

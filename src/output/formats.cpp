@@ -1,0 +1,126 @@
+#include "output/formats.h"
+
+#include <cstring>
+#include <string>
+
+#include "assembly/tuple.h"
+#include "driver/global_var.h"
+#include "dynprog/path.h"
+
+namespace {
+
+// Reused by every record of the report (main thread only).
+AlignmentPath path;
+std::string line;
+
+// Query positions on the forward strand of the query record, 0-based, end exclusive.
+struct Span {
+  int start, end;
+};
+Span ForwardQuerySpan(const RecordPair &records, const MA *ma) {
+  if (ma->strand == 1) return {records.query_length - ma->query_end, records.query_length - ma->query_start};
+  return {ma->query_start, ma->query_end};
+}
+
+// PAF: 12 columns on the forward strands, then NM, AS, the E-value (ev)
+// and bit score (bs), and the CIGAR with = and X, oriented along the
+// subject's forward strand (the query reverse-complemented for -).
+void WritePaf(FILE *out, const RecordPair &records, const MA *ma, double evalue, double bits) {
+  const Span q = ForwardQuerySpan(records, ma);
+  fprintf(out, "%s\t%d\t%d\t%d\t%c\t%s\t%d\t%d\t%d\t%lld\t%lld\t255", records.query_name, records.query_length,
+          q.start, q.end, ma->strand == 1 ? '-' : '+', records.subject_name, records.subject_length,
+          ma->subject_start, ma->subject_end, path.matches, path.columns);
+  fprintf(out, "\tNM:i:%lld\tAS:i:%d\tev:f:%g\tbs:f:%.2f\tcg:Z:", path.mismatches + path.gap_letters,
+          ma->blastscore, evalue, bits);
+  for (const PathRun &run : path.runs) fprintf(out, "%d%c", run.length, run.op);
+  fputc('\n', out);
+}
+
+// The aligned text of one side: its letters, with '-' where the other
+// side's letter faces a gap.
+void AlignedText(const char *sequence, int start, char gap_op) {
+  line.clear();
+  int k = start;
+  for (const PathRun &run : path.runs) {
+    if (run.op == gap_op) {
+      line.append(size_t(run.length), '-');
+      continue;
+    }
+    for (int i = 0; i < run.length; i++) line.push_back(lookup[sequence[k++] & 15]);
+  }
+}
+
+// MAF: the subject first (the reference, always +), then the query, on
+// the strand it was found on; a - start counts on the reverse complement.
+void WriteMaf(FILE *out, const RecordPair &records, const MA *ma, double evalue) {
+  fprintf(out, "a score=%d E=%g\n", ma->blastscore, evalue);
+  AlignedText(records.subject_record, ma->subject_start, kPathInsertion);
+  fprintf(out, "s %s %d %d + %d %s\n", records.subject_name, ma->subject_start,
+          ma->subject_end - ma->subject_start, records.subject_length, line.c_str());
+  AlignedText(records.query_strand, ma->query_start, kPathDeletion);
+  fprintf(out, "s %s %d %d %c %d %s\n\n", records.query_name, ma->query_start, ma->query_end - ma->query_start,
+          ma->strand == 1 ? '-' : '+', records.query_length, line.c_str());
+}
+
+// BLAST+ -outfmt 6: 1-based positions on the query's forward strand; a
+// reverse-strand hit runs down the subject (sstart > send).
+void WriteBlast(FILE *out, const RecordPair &records, const MA *ma, double evalue, double bits) {
+  const Span q = ForwardQuerySpan(records, ma);
+  const int sstart = ma->strand == 1 ? ma->subject_end : ma->subject_start + 1;
+  const int send = ma->strand == 1 ? ma->subject_start + 1 : ma->subject_end;
+  const double pident = path.columns ? 100.0 * double(path.matches) / double(path.columns) : 0.0;
+  char evalue_text[32], bits_text[32];
+  FormatBlastEvalue(evalue, evalue_text, sizeof evalue_text);
+  FormatBlastBitScore(bits, bits_text, sizeof bits_text);
+  fprintf(out, "%s\t%s\t%.3f\t%lld\t%lld\t%lld\t%d\t%d\t%d\t%d\t%s\t%s\n", records.query_name,
+          records.subject_name, pident, path.columns, path.mismatches, path.gap_openings, q.start + 1, q.end,
+          sstart, send, evalue_text, bits_text);
+}
+
+}  // namespace
+
+int InterchangeFormatByName(const char *name) {
+  if (strcmp(name, "paf") == 0) return kFormatPaf;
+  if (strcmp(name, "maf") == 0) return kFormatMaf;
+  if (strcmp(name, "blast") == 0) return kFormatBlast;
+  return -1;
+}
+
+bool IsInterchangeFormat(int format) { return format >= kFormatPaf && format <= kFormatBlast; }
+
+void WriteInterchangeHeader(FILE *out, int format) {
+  if (format == kFormatMaf) fprintf(out, "##maf version=1\n\n");
+}
+
+void WriteInterchangeRecord(FILE *out, int format, const RecordPair &records, const MA *ma, double evalue,
+                            double bits) {
+  TraceAlignmentPath(records.query_strand, records.subject_record, ma, &path);
+  switch (format) {
+    case kFormatPaf: WritePaf(out, records, ma, evalue, bits); break;
+    case kFormatMaf: WriteMaf(out, records, ma, evalue); break;
+    case kFormatBlast: WriteBlast(out, records, ma, evalue, bits); break;
+    default: break;
+  }
+}
+
+void WriteQueryBlockName(FILE *out, const char *name) { fprintf(out, "# Query: %s\n", name); }
+
+// The thresholds and spellings of BLAST+'s tabular output: "0.0" below
+// 1e-180, three significant digits below 0.0009, then three, two, one and
+// no decimals.
+void FormatBlastEvalue(double evalue, char *text, size_t size) {
+  if (evalue < 1.0e-180) snprintf(text, size, "0.0");
+  else if (evalue < 0.0009) snprintf(text, size, "%.2e", evalue);
+  else if (evalue < 0.1) snprintf(text, size, "%4.3f", evalue);
+  else if (evalue < 1.0) snprintf(text, size, "%3.2f", evalue);
+  else if (evalue < 10.0) snprintf(text, size, "%2.1f", evalue);
+  else snprintf(text, size, "%2.0f", evalue);
+}
+
+// One decimal up to 99.9, then the integer part (truncated, as BLAST+
+// does), then four significant digits in exponent form above 99999.
+void FormatBlastBitScore(double bits, char *text, size_t size) {
+  if (bits > 99999.0) snprintf(text, size, "%5.3e", bits);
+  else if (bits > 99.9) snprintf(text, size, "%3ld", long(bits));
+  else snprintf(text, size, "%4.1f", bits);
+}

@@ -1,0 +1,45 @@
+// The alignment formats other tools read: PAF, MAF and BLAST+ tabular
+// (-outfmt 6), one record per MA, built from its column path (the
+// traceback the detailed report renders, so the counts agree with it).
+// Every record names its query and subject record. Also the line that
+// names a query record's block when every query record is searched.
+#ifndef QARN_OUTPUT_FORMATS_H
+#define QARN_OUTPUT_FORMATS_H
+
+#include <cstddef>
+#include <cstdio>
+
+struct MA;
+
+// -d values beyond the four numbered formats, given on the command line by name.
+enum InterchangeFormat { kFormatPaf = 4, kFormatMaf = 5, kFormatBlast = 6 };
+
+// The format named "paf", "maf" or "blast", or -1.
+int InterchangeFormatByName(const char *name);
+bool IsInterchangeFormat(int format);
+
+// The two records one MA lies on.
+struct RecordPair {
+  const char *query_name;
+  int query_length;            // length of the query record
+  const char *query_strand;    // sequence the MA's query positions index (reverse complement for r)
+  const char *subject_name;
+  int subject_length;          // length of the subject record
+  const char *subject_record;  // first letter of the subject record
+};
+
+// What starts a report in format: "##maf version=1" for MAF, nothing else.
+void WriteInterchangeHeader(FILE *out, int format);
+// One MA in format, with the score, E-value and bit score of the report.
+void WriteInterchangeRecord(FILE *out, int format, const RecordPair &records, const MA *ma, double evalue,
+                            double bits);
+
+// "# Query: <name>": starts a query record's block in formats 0 and 3
+// when every query record is searched (-S 0).
+void WriteQueryBlockName(FILE *out, const char *name);
+
+// BLAST+'s tabular spelling of an E-value and of a bit score.
+void FormatBlastEvalue(double evalue, char *text, size_t size);
+void FormatBlastBitScore(double bits, char *text, size_t size);
+
+#endif

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# -d maf read by LAST's own tools: maf-convert turns it into BLAST tabular,
+# PSL and SAM, and last-dotplot draws it. The tabular conversion must give
+# the columns of -d blast (LAST writes a minus-strand hit with the query
+# positions descending, so both are put in one orientation first), and the
+# PSL matches and intervals those of -d paf.
+set -u
+qarn=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../support/peers.sh"
+need_peer maf-convert  # Debian package last-align
+need_peer last-dotplot
+fixtures=$here/../fixtures
+examples=$here/../../../examples
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+
+check() {  # check <files...>
+  "$qarn" -S 0 -d maf "$@" >"$work/report.maf" 2>/dev/null || fail=1
+  "$qarn" -S 0 -d blast "$@" >"$work/report.blast" 2>/dev/null || fail=1
+  "$qarn" -S 0 -d paf "$@" >"$work/report.paf" 2>/dev/null || fail=1
+  if ! maf-convert blasttab "$work/report.maf" >"$work/converted.blast" ||
+     ! maf-convert psl "$work/report.maf" >"$work/converted.psl" ||
+     ! maf-convert sam "$work/report.maf" >"$work/converted.sam"; then
+    echo "maf-convert refused the MAF of $*"
+    fail=1
+    return
+  fi
+  # Columns 1-10 with the query positions ascending; LAST rounds the
+  # identity to two decimals, so it is compared within that rounding.
+  if ! awk -F'\t' '
+      function key(   t) {
+        if ($7 > $8) { t = $7; $7 = $8; $8 = t; t = $9; $9 = $10; $10 = t }
+        return $1 FS $2 FS $4 FS $5 FS $6 FS $7 FS $8 FS $9 FS $10
+      }
+      NR == FNR { ours[FNR] = key(); identity[FNR] = $3; n = FNR; next }
+      {
+        if (ours[FNR] != key() || identity[FNR] - $3 > 0.0051 || $3 - identity[FNR] > 0.0051) {
+          print "line " FNR ": " ours[FNR] " " identity[FNR] " / " key() " " $3; bad = 1
+        }
+      }
+      END { if (FNR != n) { print FNR " lines converted, " n " written"; bad = 1 }; exit bad }' \
+      "$work/report.blast" "$work/converted.blast"; then
+    echo "maf-convert blasttab differs from -d blast for $*"
+    fail=1
+  fi
+  # PSL: matches, query and target names and intervals.
+  local paf_key psl_key
+  paf_key=$(awk -F'\t' '{ print $10, $1, $3, $4, $6, $8, $9 }' "$work/report.paf")
+  psl_key=$(awk -F'\t' '{ print $1, $10, $12, $13, $14, $16, $17 }' "$work/converted.psl")
+  if [ "$paf_key" != "$psl_key" ]; then
+    echo "maf-convert psl differs from -d paf for $*:"
+    diff <(echo "$paf_key") <(echo "$psl_key") | head -10
+    fail=1
+  fi
+  [ "$(grep -vc '^@' "$work/converted.sam")" -eq "$(wc -l <"$work/report.paf")" ] ||
+    { echo "maf-convert sam lost alignments of $*"; fail=1; }
+  if ! last-dotplot "$work/report.maf" "$work/dotplot.png" 2>"$work/dotplot.err" || [ ! -s "$work/dotplot.png" ]; then
+    echo "last-dotplot could not draw the MAF of $*:"
+    cat "$work/dotplot.err"
+    fail=1
+  fi
+}
+check "$fixtures/formats_query.fa" "$fixtures/formats_subject.fa"
+check "$examples/repeats.fa"
+check "$examples/MT-human.fa" "$examples/MT-orang.fa"
+exit $fail

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Checks a PAF report against its sequences: usage paf_cigar.py report.paf
+query.fa [subject.fa]. For every line, the CIGAR's query and subject
+letters must cover the reported intervals exactly, each = column must hold
+identical letters and each X column different ones, and the matching bases
+(column 10), alignment columns (column 11) and NM must be the CIGAR's
+counts. '-' lines are read along the subject, against the reverse
+complement of the query. Prints one line per fault; exits 1 on any."""
+import re
+import sys
+
+COMPLEMENT = str.maketrans("ACGTUYRSWKMBDHVN", "TGCAARYSWMKVHDBN")
+
+
+def read_fasta(path):
+    records, name, parts = {}, None, []
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if line.startswith(">"):
+                if name is not None:
+                    records[name] = "".join(parts)
+                name, parts = (line[1:].split() or [""])[0], []
+            else:
+                parts.append(re.sub(r"[^ACGTUYSNRMWDHVKB]", "", line.upper()))
+    if name is not None:
+        records[name] = "".join(parts)
+    return records
+
+
+def check_line(fields, queries, subjects):
+    faults = []
+    qname, qlen, qs, qe, strand = fields[0], int(fields[1]), int(fields[2]), int(fields[3]), fields[4]
+    tname, tlen, ts, te = fields[5], int(fields[6]), int(fields[7]), int(fields[8])
+    nmatch, alen, mapq = int(fields[9]), int(fields[10]), fields[11]
+    tags = dict((t[:2], t[5:]) for t in fields[12:])
+    q, t = queries[qname], subjects[tname]
+    if len(q) != qlen or len(t) != tlen:
+        faults.append("record lengths %d/%d, sequences %d/%d" % (qlen, tlen, len(q), len(t)))
+    if not (0 <= qs < qe <= qlen and 0 <= ts < te <= tlen) or mapq != "255":
+        faults.append("intervals or mapping quality out of range")
+    qseq = q[qs:qe] if strand == "+" else q[qs:qe].translate(COMPLEMENT)[::-1]
+    tseq = t[ts:te]
+    i = j = matches = mismatches = gaps = columns = 0
+    for length, op in re.findall(r"(\d+)([=XID])", tags.get("cg", "")):
+        length = int(length)
+        columns += length
+        if op in "=X":
+            a, b = qseq[i:i + length], tseq[j:j + length]
+            same = sum(x == y for x, y in zip(a, b))
+            if op == "=" and same != length or op == "X" and same != 0:
+                faults.append("%d%s at query %d, subject %d: %s / %s" % (length, op, i, j, a, b))
+            matches += length if op == "=" else 0
+            mismatches += length if op == "X" else 0
+            i, j = i + length, j + length
+        elif op == "I":
+            i, gaps = i + length, gaps + length
+        else:
+            j, gaps = j + length, gaps + length
+    if i != qe - qs or j != te - ts:
+        faults.append("CIGAR covers %d query and %d subject letters, intervals %d and %d" % (i, j, qe - qs, te - ts))
+    if matches != nmatch or columns != alen or int(tags.get("NM", -1)) != mismatches + gaps:
+        faults.append("counts %d %d NM %s, CIGAR gives %d %d %d" % (nmatch, alen, tags.get("NM"), matches, columns,
+                                                                     mismatches + gaps))
+    for tag in ("AS", "ev", "bs"):
+        if tag not in tags:
+            faults.append("no %s tag" % tag)
+    return faults
+
+
+def main():
+    queries = read_fasta(sys.argv[2])
+    subjects = read_fasta(sys.argv[3]) if len(sys.argv) > 3 else queries
+    failed = lines = 0
+    with open(sys.argv[1]) as f:
+        for number, line in enumerate(f, 1):
+            lines += 1
+            for fault in check_line(line.rstrip("\n").split("\t"), queries, subjects):
+                print("line %d: %s" % (number, fault))
+                failed = 1
+    if lines == 0:
+        print("empty report")
+        failed = 1
+    sys.exit(failed)
+
+
+if __name__ == "__main__":
+    main()
