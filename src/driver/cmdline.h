@@ -1,6 +1,7 @@
 // Command line: reads the arguments left to right into the parameter set
-// (options with their checked values, up to two FASTA file names, the seed
-// pattern list, the -o report stream), owns the usage screen and the
+// (options with their checked values, up to two FASTA file names, each
+// opened here once, "-" being standard input, the seed pattern list, the -o
+// report stream), owns the usage screen with its block of extensions and the
 // version output, and the three input checks the search run makes once the
 // whole command line is read. Every error is written in one layout (red
 // "** ERROR:" line, the message items, the usage screen) and ends the
