@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+
+#include <vector>
 
 #include "driver/global_var.h"
 #include "input/reader.h"
@@ -33,13 +36,21 @@ struct Option {
   double *real_target;    // Real, and the first value of RealPair
   double *real_target2;   // second value of RealPair
   double low, high;       // inclusive bounds of every value
+  // Tighter upper bound where larger values would overflow the arithmetic
+  // that uses them (0: none); refused with a message naming the range.
+  long long usable_high = 0;
 };
+
+// Group sizes up to this keep twice the group size inside an int, as the
+// alignment stage compares a chain's seed weight with it.
+constexpr long long kMaxGroupSize = INT_MAX / 2;
 
 const Option kOptions[] = {
     {"-a", "--alpha", Kind::Int, &gp_alpha_percent, nullptr, nullptr, nullptr, 1, 99},
     {"-i", "--indels", Kind::Int, &gp_indels_percent, nullptr, nullptr, nullptr, 0, 100},
     {"-m", "--mutations", Kind::Int, &gp_mutations_percent, nullptr, nullptr, nullptr, 0, 99},
-    {"-s", "--minimumscoreseeds", Kind::Int, &gp_minimum_score_seeds, nullptr, nullptr, nullptr, 0, INT_MAX},
+    {"-s", "--minimumscoreseeds", Kind::Int, &gp_minimum_score_seeds, nullptr, nullptr, nullptr, 0, INT_MAX,
+     kMaxGroupSize},
     {"-M", "--Matrix", Kind::Int, &gp_matrix_preset, nullptr, nullptr, nullptr, 0, 3},
     {"-T", "--Tandems", Kind::Int, &gp_distdiag, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-X", "--Xdrop", Kind::Int, &gp_xdrop, nullptr, nullptr, nullptr, 0, 100},
@@ -104,6 +115,11 @@ void StoreInt(const Option &option, const char *word, const char *value) {
   if (!ConvertInt(value, &v)) CommandLineError({"\"", word, "\" is not followed by an integer"});
   if (!InRange(double(v), option))
     CommandLineError({"\"", word, "\" is followed by an integer outside the valid range"});
+  if (option.usable_high && v > option.usable_high) {
+    char range[64];
+    snprintf(range, sizeof range, "%.0f to %lld", option.low, option.usable_high);
+    CommandLineError({"\"", word, "\" is followed by an integer outside the usable range (", range, ")"});
+  }
   *option.int_target = int(v);
 }
 
@@ -210,11 +226,62 @@ void StorePatterns(const char *word, const char *value) {
       CommandLineError({"\"", word, "\" pattern weight must be under 31 bits"});
 }
 
-void OpenReport(const char *name) {
-  FILE *stream = fopen(name, "w");
-  if (!stream) CommandLineError({"Can't create file \"", name, "\""});
-  if (gv_outstream && gv_outstream != stdout) fclose(gv_outstream);
-  gv_outstream = stream;
+// A file's identity, whatever name, link or path reaches it.
+struct FileId {
+  bool known;
+  dev_t device;
+  ino_t inode;
+};
+
+FileId IdentityOf(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return {false, 0, 0};
+  return {true, st.st_dev, st.st_ino};
+}
+
+bool SameFile(const FileId &a, const FileId &b) {
+  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+}
+
+FileId input_ids[2];  // of the file arguments, in gp_files order
+
+// Report files named by -o, in order. Each is created at once if missing
+// but truncated only once the whole command line has been read and none of
+// them is an input file, so that a mistyped command cannot wipe an input.
+struct ReportFile {
+  const char *word;  // the option word as typed
+  const char *name;
+  FileId id;
+};
+std::vector<ReportFile> report_files;
+
+void NoteReport(const char *word, const char *name) {
+  FILE *probe = fopen(name, "a");  // creates a missing file, leaves an existing one as it is
+  if (!probe) CommandLineError({"Can't create file \"", name, "\""});
+  report_files.push_back({word, name, IdentityOf(fileno(probe))});
+  fclose(probe);
+}
+
+void RefuseReportOnInput() {
+  for (const ReportFile &report : report_files)
+    for (int k = 0; k < gp_nbfiles; k++)
+      if (SameFile(report.id, input_ids[k]))
+        CommandLineError(
+            {"\"", report.word, "\" file \"", report.name, "\" is the input file \"", gp_files[k], "\""});
+}
+
+// Truncates every report file; the last one named receives the report.
+void OpenReports() {
+  for (size_t k = 0; k < report_files.size(); k++) {
+    FILE *stream = fopen(report_files[k].name, "w");
+    if (!stream) CommandLineError({"Can't create file \"", report_files[k].name, "\""});
+    if (k + 1 < report_files.size()) {
+      fclose(stream);
+      continue;
+    }
+    if (gv_outstream && gv_outstream != stdout) fclose(gv_outstream);
+    gv_outstream = stream;
+  }
 }
 
 // A file argument: at most two, "-" for standard input. Each is opened
@@ -230,6 +297,7 @@ void AddFile(const char *name) {
   int fd = OpenInput(name);
   if (fd < 0) CommandLineError({"Can't open file \"", name, "\""});
   gp_file_fds[gp_nbfiles] = fd;
+  input_ids[gp_nbfiles] = IdentityOf(fd);
   gp_nbfiles++;
 }
 
@@ -248,7 +316,7 @@ void StoreValue(const Option &option, const char *word, const char *value) {
     case Kind::RealPair: StoreRealPair(option, word, value); break;
     case Kind::Costs: StoreCosts(word, value); break;
     case Kind::Pattern: StorePatterns(word, value); break;
-    case Kind::Output: OpenReport(value); break;
+    case Kind::Output: NoteReport(word, value); break;
     case Kind::Help:
     case Kind::Version: break;
   }
@@ -369,6 +437,7 @@ void Usage() {
 
 void ParseCommandLine(int argc, char **argv) {
   if (argc > 0 && argv[0]) program_name = argv[0];
+  report_files.clear();
   for (int k = 1; k < argc; k++) {
     const char *word = argv[k];
     if (word[0] != '-' || IsStandardInput(word)) {
@@ -385,6 +454,8 @@ void ParseCommandLine(int argc, char **argv) {
     if (k + 1 >= argc) CommandLineError({"\"", word, MissingValueText(option->kind)});
     StoreValue(*option, word, argv[++k]);
   }
+  RefuseReportOnInput();
+  OpenReports();
 }
 
 void CheckFilesGiven() {

@@ -259,6 +259,10 @@ TEST(CommandLine, BadValuesAreRefusedWithTheirMessage) {
       {{"-Hsize", "-1"}, "\"-Hsize\" is followed by an integer outside the valid range"},
       {{"-X", "99999999999"}, "\"-X\" is not followed by an integer"},
       {{"-s", "2147483648"}, "\"-s\" is not followed by an integer"},
+      // Twice the group size must stay an int.
+      {{"-s", "1073741824"}, "\"-s\" is followed by an integer outside the usable range (0 to 1073741823)"},
+      {{"--minimumscoreseeds", "2147483647"},
+       "\"--minimumscoreseeds\" is followed by an integer outside the usable range (0 to 1073741823)"},
       {{"-w", "-2147483649"}, "\"-w\" is not followed by an integer"},
       {{"-X", "abc"}, "\"-X\" is not followed by an integer"},
       {{"-Helem", ""}, "\"-Helem\" is not followed by an integer"},
@@ -356,7 +360,7 @@ TEST(CommandLine, ValuesAreStoredByShortAndLongWords) {
   } cases[] = {
       {"--alpha", "1", &gp_alpha_percent, 1},       {"-a", "99", &gp_alpha_percent, 99},
       {"--indels", "100", &gp_indels_percent, 100}, {"--mutations", "0", &gp_mutations_percent, 0},
-      {"--minimumscoreseeds", "2147483647", &gp_minimum_score_seeds, 2147483647},
+      {"--minimumscoreseeds", "1073741823", &gp_minimum_score_seeds, 1073741823},
       {"--Matrix", "0", &gp_matrix_preset, 0},      {"--Tandems", "0", &gp_distdiag, 0},
       {"--Xdrop", "100", &gp_xdrop, 100},           {"--nbO", "1", &gp_nbmaxlines, 1},
       {"-S", "3", &gp_selection_fasta, 3},          {"--window", "0", &gp_win_mul, 0},
@@ -511,7 +515,7 @@ TEST(CommandLineChecks, SeedWeightAgainstGroupSize) {
   Parse({SampleFile(), "-s", "10"});
   EXPECT_EXIT(CheckSeedWeight(), ExitedWithCode(255),
               testing::Eq(ErrorText("weight needs to be under s.", UsageWith("(default 13 bp)", "(default 10 bp)"))));
-  Parse({SampleFile(), "-s", "2147483647"});  // twice the size must not wrap
+  Parse({SampleFile(), "-s", "1073741823"});  // the largest group size: twice it is INT_MAX - 1
   CheckSeedWeight();
   Parse({SampleFile(), "-s", "0", "-p", "@"});
   EXPECT_EXIT(CheckSeedWeight(), ExitedWithCode(255),

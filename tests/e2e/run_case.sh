@@ -11,6 +11,10 @@
 #   filter    (optional) sed script applied to standard error before comparing
 #   status    (optional) expected exit status, 0 if absent
 #   outfile   (optional) expected content of the @OUT@ file
+#   setup     (optional) bash script run first in an empty scratch folder
+#             (tests/e2e/ as its argument), making inputs too large for the
+#             repository; cmd names that folder @WORK@, and the outputs are
+#             compared with its path written back as @WORK@
 set -u
 qarn=$1
 case_dir=$2
@@ -18,15 +22,23 @@ e2e_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+inputs=$work/inputs
+mkdir "$inputs"
+if [ -f "$case_dir/setup" ]; then
+  (cd "$inputs" && bash "$case_dir/setup" "$e2e_dir") || { echo "setup failed"; exit 1; }
+fi
 cd "$e2e_dir" || exit 2
 if [ -f "$case_dir/run" ]; then
   QARN=$qarn WORK=$work bash "$case_dir/run" >"$work/stdout" 2>"$work/stderr" </dev/null
 else
-  args=$(sed "s#@OUT@#$work/out#g" "$case_dir/cmd")
+  args=$(sed "s#@OUT@#$work/out#g; s#@WORK@#$inputs#g" "$case_dir/cmd")
   eval "set -- $args"
   "$qarn" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
 fi
 status=$?
+if [ -f "$case_dir/setup" ]; then
+  sed -i "s#$inputs#@WORK@#g" "$work/stdout" "$work/stderr"
+fi
 
 expected_status=0
 [ -f "$case_dir/status" ] && expected_status=$(cat "$case_dir/status")
