@@ -6,7 +6,7 @@
 #include "assembly/hash.h"
 #include "assembly/tuple.h"
 #include "driver/global_var.h"
-#include "driver/main.h"
+#include "driver/job.h"
 #include "dynprog/prdyn.h"
 
 namespace {
@@ -166,20 +166,26 @@ int AlignAndFreeTable(const char *query, int query_size, const char *subject, in
   int young_limit = job->i_current - gp_rho_stat - gp_delta_stat - gp_seeds_span_min;
   TupleList *previous = job->first_tl;
   TupleList *current = job->first_tl;
+  // The stage clocks switch only around hand-offs that align something:
+  // most hand-offs of short records have nothing to align.
+  bool aligning = false;
   while (current) {
     if (!current->tuples || (final_flag != 1 && IsYoung(current, young_limit))) {
-      if (current->tuples && --young_budget == 0) return 0;
+      if (current->tuples && --young_budget == 0) break;
       previous = current;
       current = current->next;
       continue;
     }
     if (tuple_table) ForgetTuples(tuple_table, current);
     if (SeedWeight(current) >= 2 * gp_minimum_score_seeds) {
+      if (!aligning) LapStageClock(job, &job->clock_chain);
+      aligning = true;
       job->nb_chains_tested++;
       AlignTuples(current, query, query_size, subject, subject_size, chunk, job);
     }
     FreeTupleList(&current, previous, &job->last_tl);
   }
+  if (aligning) LapStageClock(job, &job->clock_align);
   return 0;
 }
 

@@ -9,11 +9,13 @@
 
 #include <vector>
 
+#include "driver/fatal.h"
 #include "driver/global_var.h"
 #include "input/reader.h"
 #include "output/formats.h"
 #include "output/formats.h"
 #include "seeds/kword.h"
+#include "stats/proba.h"
 
 namespace {
 
@@ -432,7 +434,7 @@ void Usage() {
   fprintf(stderr, "\33[0m\n");
   UsageExtensions();
   fprintf(stdout, "\33[0m\n");
-  exit(255);
+  Fatal(255, "");
 }
 
 void ParseCommandLine(int argc, char **argv) {
@@ -447,10 +449,7 @@ void ParseCommandLine(int argc, char **argv) {
     const Option *option = FindOption(word);
     if (!option) CommandLineError({"\"", word, "\" is not a valid argument"});
     if (option->kind == Kind::Help) Usage();
-    if (option->kind == Kind::Version) {
-      fprintf(stderr, "version %s\n", kVersion);
-      exit(255);
-    }
+    if (option->kind == Kind::Version) Fatal(255, "version %s\n", kVersion);
     if (k + 1 >= argc) CommandLineError({"\"", word, MissingValueText(option->kind)});
     StoreValue(*option, word, argv[++k]);
   }
@@ -472,4 +471,13 @@ void CheckSelectedRecord(int nb_query_records) {
   if (gp_selection_fasta > nb_query_records)
     CommandLineError({"selected fastachunk does not exist in \"", gp_files[0],
                       "\" file , please check your -S parameter"});
+}
+
+void Refuse_ChainingBound() {
+  char mutations[16], bound[16];
+  snprintf(mutations, sizeof mutations, "%d", gp_mutations_percent);
+  snprintf(bound, sizeof bound, "%d", QARN_RHO_MAX);
+  CommandLineError({"the mutation rate \"-m ", mutations,
+                    "\" is too high for the first seed pattern: the chaining distance rho would exceed ", bound,
+                    " positions (lower -m or -a, or use a lighter first pattern)"});
 }

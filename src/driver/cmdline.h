@@ -26,5 +26,8 @@ void ParseCommandLine(int argc, char **argv);
 void CheckFilesGiven();                        // at least one file argument
 void CheckSeedWeight();                        // weight of pattern 0 under 2 x group size
 void CheckSelectedRecord(int nb_query_records);  // -S within the query records
+// Refuses a chaining bound rho of -1 (too large for the search) in the
+// error layout; the mutation rate and QARN_RHO_MAX are named.
+[[noreturn]] void Refuse_ChainingBound();
 
 #endif

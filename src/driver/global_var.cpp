@@ -130,6 +130,8 @@ void ResetParameters() {
   gv_first_MA = gv_last_MA = ma = nullptr;
 }
 
+FILE *ReportStream() { return gv_outstream ? gv_outstream : stdout; }
+
 void ResolveGapCosts() {
   if (gp_cost_gap_opened == 0 && gp_cost_gap_continued == 0) {
     gp_cost_gap_opened = INDELSTABLE[gp_matrix_preset][0];

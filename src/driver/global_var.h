@@ -16,6 +16,8 @@ constexpr int QARN_UNSET_MATCH = 0x7fffffff;
 constexpr int QARN_UNSET_SCORE = -2147483647;  // 0x80000001
 constexpr int QARN_MAX_SEEDS = 32;             // table size; -p accepts 31
 constexpr int QARN_DEFAULT_PRESET = 3;
+// Entries of a strand job's scratch table buffer01 (one more is allocated).
+constexpr int QARN_SCRATCH_SIZE = 8388608;
 
 // ---- user-settable parameters (command line) ----
 extern int gp_display;              // -d report format 0..3
@@ -95,6 +97,9 @@ extern int time_spent;                 // wall-clock seconds of the search
 
 // ---- result list ----
 extern MA *gv_first_MA, *gv_last_MA, *ma;
+
+// The report stream: gv_outstream, or standard output when -o is not given.
+FILE *ReportStream();
 
 // Restores every default above (patterns excepted: see InstallDefaultSeeds).
 void ResetParameters();

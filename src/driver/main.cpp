@@ -9,7 +9,9 @@
 #include "assembly/assemble.h"
 #include "assembly/tuple.h"
 #include "driver/cmdline.h"
+#include "driver/fatal.h"
 #include "driver/global_var.h"
+#include "driver/job.h"
 #include "dynprog/prdyn.h"
 #include "grouping/regroup.h"
 #include "input/fasta.h"
@@ -19,12 +21,11 @@
 #include "seeds/kword.h"
 #include "stats/proba.h"
 
-FeatureAssemble feature_assemble[2];
-
 namespace {
 
 // Post-processing stage announcements shared by the two jobs: each message
-// is written once, by the last job to reach the stage.
+// is written once, by the last job to reach the stage. The counters start
+// from 0 in every search.
 struct Stage {
   int counter;
   std::mutex mutex;
@@ -35,13 +36,15 @@ Stage filtering_end{0, {}, "finished\n"};
 Stage regroup_begin{0, {}, " grouping   ....  "};
 Stage regroup_end{0, {}, "finished\n"};
 
+void ResetStages() {
+  for (Stage *stage : {&filtering_begin, &filtering_end, &regroup_begin, &regroup_end}) stage->counter = 0;
+}
+
 void Announce(Stage &stage) {
   std::lock_guard<std::mutex> lock(stage.mutex);
   stage.counter++;
   if (stage.counter >= gp_reverse) fprintf(stderr, "%s", stage.message);
 }
-
-constexpr int kScratchSize = 8388608;
 
 // The selected query record and its reverse complement.
 struct QuerySelection {
@@ -50,12 +53,19 @@ struct QuerySelection {
   char *reverse;
   const char *name;
 };
-QuerySelection selection;
-bool composition_undefined = false;
+
+// Everything one run owns besides the process-wide parameter set.
+struct SearchRun {
+  FeatureAssemble jobs[2];      // [0] forward, [1] reverse complement; workspaces kept between records
+  WorkerThread worker;          // runs the forward job when both strands are searched
+  bool worker_running = false;  // started and not yet joined
+  QuerySelection selection = {};
+  bool composition_undefined = false;
+};
 
 bool UsesTwoSequenceAssembly() { return gp_nbfiles == 2 || gp_nb_query_chunks > 1; }
 
-void FillJobInputs(FeatureAssemble *job, int strand) {
+void FillJobInputs(FeatureAssemble *job, const QuerySelection &selection, int strand) {
   job->query = selection.query;
   job->nb_query_chunks = gp_nb_query_chunks;
   job->query_size = selection.size;
@@ -64,11 +74,12 @@ void FillJobInputs(FeatureAssemble *job, int strand) {
   job->text_chunksize = gp_text_chunksize;
   job->text_chunkstart = gp_text_chunkstart;
   job->strand = strand;
+  job->on_progress = [](FeatureAssemble *j, int done, int total) { Display_Progress(done, total, j); };
 }
 
 // Filtering and grouping of one job's list, timed in clock_post.
 void PostProcess(FeatureAssemble *job, const char *reverse) {
-  job->clock_post = -double(clock());
+  StartStageClock(job);
   Announce(filtering_begin);
   if (job->first_MA)
     EntropyFilter_MAList(&job->first_MA, &job->last_MA, job->query, reverse, gp_text,
@@ -77,7 +88,7 @@ void PostProcess(FeatureAssemble *job, const char *reverse) {
   Announce(regroup_begin);
   if (job->first_MA) main_multi_regroup(job->first_MA, job);
   Announce(regroup_end);
-  job->clock_post += double(clock());
+  LapStageClock(job, &job->clock_post);
 }
 
 void forward(FeatureAssemble *job) {
@@ -90,9 +101,9 @@ void forward(FeatureAssemble *job) {
   alignment_score(job->query, gp_text, job->text_chunkstart, job->first_MA, 0);
 }
 
-void reverse_job(FeatureAssemble *job) {
-  FillJobInputs(job, 1);
-  if (!job->buffer01) initialise_alignment(kScratchSize, job);
+void reverse_job(FeatureAssemble *job, QuerySelection &selection) {
+  FillJobInputs(job, selection, 1);
+  if (!job->buffer01) initialise_alignment(QARN_SCRATCH_SIZE, job);
   CreateReverseComplement(selection.query, selection.size, &selection.reverse);
   if (UsesTwoSequenceAssembly())
     MultiAssemble_Double(selection.reverse, job->query_size, gp_text, gp_textsize, job->nb_text_chunks,
@@ -102,14 +113,13 @@ void reverse_job(FeatureAssemble *job) {
   PostProcess(job, selection.reverse);
 }
 
-void StartForwardJob(FeatureAssemble *job) {
-  FillJobInputs(job, 0);
-  if (!job->buffer01) initialise_alignment(kScratchSize, job);
-  if (StartWorkerThread(job, forward) != 0) {
-    fprintf(stderr, "ERROR:QARN Can not create thread\n");
-    fprintf(stderr, "Use Qarn mono thread");
-    exit(1);
-  }
+void StartForwardJob(SearchRun &run) {
+  FeatureAssemble *job = &run.jobs[0];
+  FillJobInputs(job, run.selection, 0);
+  if (!job->buffer01) initialise_alignment(QARN_SCRATCH_SIZE, job);
+  if (StartWorkerThread(&run.worker, job, forward) != 0)
+    Fatal(1, "ERROR:QARN Can not create thread\nUse Qarn mono thread");
+  run.worker_running = true;
 }
 
 void LoadSequences() {
@@ -137,21 +147,21 @@ void LoadSequences() {
 // Lambda, K and the minimal score. Without any A, C, G or T no window has a
 // key, so nothing can align: lambda and K stay as they are and the minimal
 // score is out of reach, and the run goes on to an empty report.
-void ComputeScoreStatistics() {
+void ComputeScoreStatistics(SearchRun &run) {
   double *probabilities = nullptr;
   int *scores = nullptr;
   int nb_classes = 0;
   computeProbability(&probabilities, &scores, &nb_classes);
   if (CompositionIsUndefined()) {
     Warn_UndefinedComposition();
-    composition_undefined = true;
+    run.composition_undefined = true;
     return;
   }
   if (gp_lambda_blast == 0.0) gp_lambda_blast = computeLambda(probabilities, scores, nb_classes);
   if (gp_k_blast == 0.0) gp_k_blast = computeK(probabilities, scores, nb_classes, gp_lambda_blast);
 }
 
-void Setup() {
+void Setup(SearchRun &run) {
   ComputeLength();
   CheckFilesGiven();
   CheckSeedWeight();
@@ -165,16 +175,17 @@ void Setup() {
   gp_delta_stat = statistical_bound_of_randomwalk2(gp_indels, gp_rho_stat, gp_alpha);
   initialise_deltashift();
   LoadSequences();
-  ComputeScoreStatistics();
+  ComputeScoreStatistics(run);
   if (gp_selection_fasta != 0) CheckSelectedRecord(gp_nb_query_chunks);
 }
 
 // Query record s (0-based) becomes the selection, with its minimal score.
-void SelectQueryRecord(int s) {
+void SelectQueryRecord(SearchRun &run, int s) {
   int subject_end = gp_text_chunkstart[gp_nb_text_chunks - 1] + gp_text_chunksize[gp_nb_text_chunks - 1];
-  gp_minscore = composition_undefined ? INT_MAX
-                                      : MinScore(gp_k_blast, gp_lambda_blast, gp_query_chunksize[s],
-                                                 subject_end, gp_expectation_value);
+  gp_minscore = run.composition_undefined ? INT_MAX
+                                          : MinScore(gp_k_blast, gp_lambda_blast, gp_query_chunksize[s],
+                                                     subject_end, gp_expectation_value);
+  QuerySelection &selection = run.selection;
   selection.query = gp_query + gp_query_chunkstart[s];
   selection.size = gp_query_chunksize[s];
   selection.name = gp_query_chunkname[s];
@@ -182,23 +193,25 @@ void SelectQueryRecord(int s) {
   gp_querysize_chunk = selection.size;
 }
 
-// Forward list first, then the reverse one.
-void JoinResultLists() {
-  FeatureAssemble &fw = feature_assemble[0], &rv = feature_assemble[1];
+// Forward list first, then the reverse one; the jobs give their lists up.
+void JoinResultLists(SearchRun &run) {
+  FeatureAssemble &fw = run.jobs[0], &rv = run.jobs[1];
   gv_first_MA = fw.first_MA;
   gv_last_MA = fw.last_MA;
-  if (!rv.first_MA) return;
-  if (!gv_first_MA) {
-    gv_first_MA = rv.first_MA;
-  } else {
-    fw.last_MA->next = rv.first_MA;
-    rv.first_MA->prev = fw.last_MA;
+  if (rv.first_MA) {
+    if (!gv_first_MA) {
+      gv_first_MA = rv.first_MA;
+    } else {
+      fw.last_MA->next = rv.first_MA;
+      rv.first_MA->prev = fw.last_MA;
+    }
+    gv_last_MA = rv.last_MA;
   }
-  gv_last_MA = rv.last_MA;
+  fw.first_MA = fw.last_MA = rv.first_MA = rv.last_MA = nullptr;
 }
 
-void SumJobCounters() {
-  const FeatureAssemble &fw = feature_assemble[0], &rv = feature_assemble[1];
+void SumJobCounters(const SearchRun &run) {
+  const FeatureAssemble &fw = run.jobs[0], &rv = run.jobs[1];
   nb_seeds = fw.nb_seeds + rv.nb_seeds;
   nb_chains_tested = fw.nb_chains_tested + rv.nb_chains_tested;
   nb_chains_built = fw.nb_chains_built + rv.nb_chains_built;
@@ -207,77 +220,48 @@ void SumJobCounters() {
   nb_postprocessed_grouping_links = fw.nb_postprocessed_grouping_links + rv.nb_postprocessed_grouping_links;
 }
 
-}  // namespace
-
-void InitFeatureAssemble(FeatureAssemble *job) {
-  job->clock_chain = job->clock_align = job->clock_post = 0.0;
-  job->progress_dots = 1;
-  job->first_MA = job->last_MA = nullptr;
-  job->nb_seeds = job->nb_chains_tested = job->nb_chains_built = 0;
-  job->nb_postprocessed_grouping_tests = job->nb_postprocessed_ma = 0;
-  job->nb_postprocessed_grouping_links = 0;
-}
-
-namespace {
-
-// The routine each worker runs, indexed like feature_assemble.
-void (*worker_routines[2])(FeatureAssemble *);
-
-void *RunWorker(void *arg) {
-  FeatureAssemble *job = static_cast<FeatureAssemble *>(arg);
-  worker_routines[job - feature_assemble](job);
-  return nullptr;
-}
-
-}  // namespace
-
-int StartWorkerThread(FeatureAssemble *job, void (*routine)(FeatureAssemble *)) {
-  worker_routines[job - feature_assemble] = routine;
-  return pthread_create(&job->thread, nullptr, RunWorker, job);
-}
-
-void JoinWorkerThread(FeatureAssemble *job) { pthread_join(job->thread, nullptr); }
-
-namespace {
-
-// Counters that each query record's search starts afresh.
-void ResetRunCounters() {
-  nb_ma.store(0);
-  for (Stage *stage : {&filtering_begin, &filtering_end, &regroup_begin, &regroup_end}) stage->counter = 0;
+void FreeMAList(MA *m) {
+  while (m) {
+    MA *next = m->next;
+    FreeMA(m);
+    m = next;
+  }
 }
 
 // Releases what one record's search left, before the next record's.
-void ReleaseRecordResults() {
-  for (MA *m = gv_first_MA, *next; m; m = next) {
-    next = m->next;
-    FreeMA(m);
-  }
+void ReleaseRecordResults(SearchRun &run) {
+  FreeMAList(gv_first_MA);
   gv_first_MA = gv_last_MA = nullptr;
-  free(selection.reverse);
-  selection.reverse = nullptr;
+  free(run.selection.reverse);
+  run.selection.reverse = nullptr;
 }
 
 // The search of the selected query record and its reports, as a -S run
 // makes them. With every query record searched (-S 0), formats 0 and 3
 // name the record first, and the report stream stays open for the next.
-void SearchSelectedRecord(bool every_record, bool last_record) {
-  ResetRunCounters();
+void SearchSelectedRecord(SearchRun &run, bool every_record, bool last_record) {
+  nb_ma.store(0);
+  ResetStages();
   time_spent = int(time(nullptr));
 
-  FeatureAssemble &fw = feature_assemble[0], &rv = feature_assemble[1];
-  InitFeatureAssemble(&fw);
-  if (gp_reverse != 1) StartForwardJob(&fw);
-  InitFeatureAssemble(&rv);
-  if (gp_reverse != 0) reverse_job(&rv);
-  if (gp_reverse != 1) JoinWorkerThread(&fw);
+  FeatureAssemble &fw = run.jobs[0], &rv = run.jobs[1];
+  RestartFeatureAssemble(&fw);
+  if (gp_reverse != 1) StartForwardJob(run);
+  RestartFeatureAssemble(&rv);
+  if (gp_reverse != 0) reverse_job(&rv, run.selection);
+  if (run.worker_running) {
+    run.worker_running = false;
+    JoinWorkerThread(&run.worker);
+  }
 
-  JoinResultLists();
-  SumJobCounters();
+  JoinResultLists(run);
+  SumJobCounters(run);
   fprintf(stderr, " sorting   ..... ");
-  if (gv_first_MA) ListSort_MAList(&gv_first_MA, &ma, 0x40000000);
+  if (gv_first_MA) ListSort_MAList(&gv_first_MA, &gv_last_MA, 0x40000000);
   fprintf(stderr, " finished\n");
   time_spent = int(time(nullptr)) - time_spent;
 
+  const QuerySelection &selection = run.selection;
   if (every_record && (gp_display == 0 || gp_display == 3)) WriteQueryBlockName(ReportStream(), selection.name);
   Display_Alignements(selection.size, selection.query, selection.reverse, selection.name, gp_text,
                       gp_nb_text_chunks, gp_text_chunkname, gp_text_chunksize, gp_text_chunkstart);
@@ -286,25 +270,112 @@ void SearchSelectedRecord(bool every_record, bool last_record) {
   else
     Flush_Report_Stream();
   Display_Params();
-  Display_Stats(feature_assemble);
+  Display_Stats(run.jobs);
+}
+
+void RunSearch(SearchRun &run, int argc, char **argv) {
+  InstallDefaultSeeds();
+  ParseCommandLine(argc, argv);
+  Setup(run);
+  if (gp_selection_fasta != 0) {
+    SelectQueryRecord(run, gp_selection_fasta - 1);
+    SearchSelectedRecord(run, false, true);
+    return;
+  }
+  for (int s = 0; s < gp_nb_query_chunks; s++) {
+    const bool last = s == gp_nb_query_chunks - 1;
+    SelectQueryRecord(run, s);
+    SearchSelectedRecord(run, true, last);
+    if (!last) ReleaseRecordResults(run);
+  }
+}
+
+// After a run that ended early (throwing mode): the worker is waited for
+// and what the jobs own is released.
+void AbandonRun(SearchRun &run) {
+  if (run.worker_running) {
+    run.worker_running = false;
+    try {
+      JoinWorkerThread(&run.worker);
+    } catch (const FatalExit &) {
+    }
+  }
+  for (FeatureAssemble &job : run.jobs) {
+    FreeMAList(job.first_MA);
+    job.first_MA = job.last_MA = nullptr;
+  }
 }
 
 }  // namespace
 
+namespace {
+
+void *RunWorker(void *arg) {
+  WorkerThread *worker = static_cast<WorkerThread *>(arg);
+  try {
+    worker->routine(worker->job);
+  } catch (const FatalExit &e) {
+    worker->failed = true;
+    worker->fatal_status = e.status;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int StartWorkerThread(WorkerThread *worker, FeatureAssemble *job, void (*routine)(FeatureAssemble *)) {
+  worker->job = job;
+  worker->routine = routine;
+  worker->failed = false;
+  worker->fatal_status = 0;
+  return pthread_create(&worker->thread, nullptr, RunWorker, worker);
+}
+
+void JoinWorkerThread(WorkerThread *worker) {
+  pthread_join(worker->thread, nullptr);
+  if (worker->failed) throw FatalExit{worker->fatal_status};
+}
+
 int qarn_main(int argc, char **argv) {
-  InstallDefaultSeeds();
-  ParseCommandLine(argc, argv);
-  Setup();
-  if (gp_selection_fasta != 0) {
-    SelectQueryRecord(gp_selection_fasta - 1);
-    SearchSelectedRecord(false, true);
-    return 0;
+  SearchRun run;
+  for (FeatureAssemble &job : run.jobs) InitFeatureAssemble(&job);
+  int status = 0;
+  try {
+    RunSearch(run, argc, argv);
+  } catch (const FatalExit &e) {
+    AbandonRun(run);
+    status = e.status;
   }
-  for (int s = 0; s < gp_nb_query_chunks; s++) {
-    const bool last = s == gp_nb_query_chunks - 1;
-    SelectQueryRecord(s);
-    SearchSelectedRecord(true, last);
-    if (!last) ReleaseRecordResults();
+  free(run.selection.reverse);
+  run.selection.reverse = nullptr;
+  for (FeatureAssemble &job : run.jobs) FreeJobWorkspace(&job);
+  return status;
+}
+
+void ResetProcessState() {
+  FreeMAList(gv_first_MA);
+  gv_first_MA = gv_last_MA = ma = nullptr;
+  auto free_set = [](char *codes, int nb_records, char **names, int *sizes, int *starts) {
+    free(codes);
+    if (names)
+      for (int r = 0; r < nb_records; r++) free(names[r]);
+    free(names);
+    free(sizes);
+    free(starts);
+  };
+  if (gp_query != gp_text)
+    free_set(gp_query, gp_nb_query_chunks, gp_query_chunkname, gp_query_chunksize, gp_query_chunkstart);
+  free_set(gp_text, gp_nb_text_chunks, gp_text_chunkname, gp_text_chunksize, gp_text_chunkstart);
+  for (char *&motif : gp_motifs) {
+    free(motif);
+    motif = nullptr;
   }
-  return 0;
+  gp_nb_seeds = 0;
+  free(gp_automata);
+  gp_automata = nullptr;
+  free(deltashift);
+  deltashift = nullptr;
+  if (gv_outstream && gv_outstream != stdout) fclose(gv_outstream);
+  gv_outstream = nullptr;
+  ResetParameters();
 }

@@ -4,11 +4,10 @@
 #include "dynprog/prdyn.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/main.h"
+#include "driver/job.h"
 #include "dynprog/prdyn_internal.h"
 #include "stats/util.h"
 
@@ -16,14 +15,6 @@ using prdyn::CappedAdd;
 using prdyn::Cost;
 
 namespace {
-
-constexpr int kDefaultScratchSize = 8388608;
-
-// Entries of the smallest scratch table handed out so far: both jobs get
-// the same size in a run, and the kernels never index past it.
-std::atomic<long long> scratch_entries{kDefaultScratchSize + 1LL};
-
-long long ScratchEntries() { return scratch_entries.load(std::memory_order_relaxed); }
 
 // Antidiagonal X-drop extension. Letter x (>= 1) of the first sequence is
 // s1[p1 - x] to the left, s1[p1 + x - 1] to the right; likewise for s2.
@@ -33,13 +24,15 @@ long long ScratchEntries() { return scratch_entries.load(std::memory_order_relax
 // current parity still holds antidiagonal k - 2 when cell x reads it.
 template <bool kLeft>
 void XdropExtend(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost, int *e1,
-                 int *e2, int *buffer) {
+                 int *e2, const FeatureAssemble *job) {
   *cost = 0;
   *e1 = p1;
   *e2 = p2;
+  if (!job || !job->buffer01) return;
   long long n = std::min(m1, m2);
-  n = std::min(n, ScratchEntries() / 4 - 1);
-  if (n <= 0 || !buffer) return;
+  n = std::min(n, job->scratch_entries / 4 - 1);
+  if (n <= 0) return;
+  int *buffer = job->buffer01;
   const int open = prdyn::GapOpen(), ext = prdyn::GapExtend();
   const long long stride = n + 1;
   int *gap[2] = {buffer, buffer + stride};
@@ -107,21 +100,19 @@ struct BandLetters {
 int initialise_alignment(int size, FeatureAssemble *job) {
   const long long entries = std::max(size, 0) + 1LL;
   job->buffer01 = AllocArray<int>(size_t(entries), "feature->buffer01", "initialise_aligment");
-  long long known = scratch_entries.load();
-  while (entries < known && !scratch_entries.compare_exchange_weak(known, entries)) {
-  }
+  job->scratch_entries = entries;
   return 0;
 }
 
 int left_alignment_SG(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost, int *e1,
                       int *e2, FeatureAssemble *job) {
-  XdropExtend<true>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job ? job->buffer01 : nullptr);
+  XdropExtend<true>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job);
   return 0;
 }
 
 int right_alignment_SG(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost,
                        int *e1, int *e2, FeatureAssemble *job) {
-  XdropExtend<false>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job ? job->buffer01 : nullptr);
+  XdropExtend<false>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job);
   return 0;
 }
 
@@ -143,7 +134,7 @@ int alignment_SG_Border(const char *s1, int p1, int L1, const char *s2, int p2, 
   const int Ls = std::min(L1, L2);
   const long long d = std::abs((long long)L2 - L1);
   const long long W0_wide = 2LL * D + d;
-  if (4 * W0_wide > ScratchEntries()) return give_up;
+  if (4 * W0_wide > job->scratch_entries) return give_up;
   const int W0 = int(W0_wide), end_slot = D + int(d);
   const int open = prdyn::GapOpen(), ext = prdyn::GapExtend();
 

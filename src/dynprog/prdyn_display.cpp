@@ -9,7 +9,7 @@
 #include "assembly/tuple.h"
 #include "dynprog/prdyn.h"
 #include "dynprog/prdyn_internal.h"
-#include "output/display.h"
+#include "driver/global_var.h"
 
 namespace {
 

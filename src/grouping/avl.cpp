@@ -4,19 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/fatal.h"
 #include "stats/util.h"
 
 #define AVL_CHECK(condition) QARN_CHECK("avl.cpp", condition, #condition)
 
 void FailedAssertion(const char *unit, unsigned line, const char *condition) {
-  fprintf(stderr, "%s:%u: failed assertion `%s'\n", unit, line, condition);
-  abort();
+  Fatal(QARN_STATUS_ABORT, "%s:%u: failed assertion `%s'\n", unit, line, condition);
 }
 
-[[noreturn]] static void HeightExceeded(const char *message) {
-  fputs(message, stderr);
-  exit(-1);
-}
+// Status 255, which is what a process ending with -1 reports.
+[[noreturn]] static void HeightExceeded(const char *message) { Fatal(255, "%s", message); }
 
 // The link that holds path entry i's child on the recorded side (entry 0:
 // the root reference itself).

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/fatal.h"
 #include "driver/global_var.h"
 #include "input/reader.h"
 #include "stats/util.h"
@@ -58,8 +59,7 @@ struct FastaParse {
 };
 
 [[noreturn]] void Refuse(const char *name, const char *what) {
-  fprintf(stderr, "* \"%s\" is %s\n", name, what);
-  exit(255);
+  Fatal(255, "* \"%s\" is %s\n", name, what);
 }
 
 template <typename T>

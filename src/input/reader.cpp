@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/fatal.h"
 #include "stats/util.h"
 
 namespace {
@@ -19,8 +20,7 @@ constexpr size_t kTextBlock = size_t(1) << 20;  // inflated bytes handed out at 
 constexpr int kGzipWindow = 15 + 16;            // largest window, gzip wrapper only
 
 [[noreturn]] void BadGzip(const InputReader *reader, const char *what) {
-  fprintf(stderr, "* \"%s\" is a %s gzip file\n", reader->name, what);
-  exit(255);
+  Fatal(255, "* \"%s\" is a %s gzip file\n", reader->name, what);
 }
 
 // Reads more bytes into raw after those not used yet; false at the end of
@@ -96,8 +96,7 @@ size_t NextGzipBlock(InputReader *reader, const unsigned char **block) {
 }  // namespace
 
 void UnableToOpen(const char *name, int error) {
-  fprintf(stderr, "* unable to open \"%s\": errno = %i \n", name, error);
-  exit(255);
+  Fatal(255, "* unable to open \"%s\": errno = %i \n", name, error);
 }
 
 bool IsStandardInput(const char *name) { return strcmp(name, "-") == 0; }

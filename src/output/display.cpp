@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/fatal.h"
 #include "driver/global_var.h"
-#include "driver/main.h"
+#include "driver/job.h"
 
 namespace {
 
 constexpr int kMaxDots = 79;
-constexpr double kTicksPerSecond = 1000000.0;
 
 uint64_t NonNegative(int v) { return v < 0 ? 0 : (uint64_t)v; }
 
@@ -76,24 +76,21 @@ int Display_Stats(FeatureAssemble jobs[2]) {
   fprintf(stderr, "   nb alignments found    = %lli\n", nb_postprocessed_ma);
   fprintf(stderr, "    ----\n");
   const FeatureAssemble &fw = jobs[0], &rv = jobs[1];
-  fprintf(stderr, "      chaining  time = Forward:%.2lf s   \t Reverse:%.2lf s\n", fw.clock_chain / kTicksPerSecond,
-          rv.clock_chain / kTicksPerSecond);
-  fprintf(stderr, "      alignment time = Forward:%.2lf s   \t Reverse:%.2lf s\n", fw.clock_align / kTicksPerSecond,
-          rv.clock_align / kTicksPerSecond);
-  fprintf(stderr, "post-processing time = Forward:%.2lf s   \t Reverse:%.2lf s\n", fw.clock_post / kTicksPerSecond,
-          rv.clock_post / kTicksPerSecond);
+  fprintf(stderr, "      chaining  time = Forward:%.2lf s   \t Reverse:%.2lf s\n", fw.clock_chain,
+          rv.clock_chain);
+  fprintf(stderr, "      alignment time = Forward:%.2lf s   \t Reverse:%.2lf s\n", fw.clock_align,
+          rv.clock_align);
+  fprintf(stderr, "post-processing time = Forward:%.2lf s   \t Reverse:%.2lf s\n", fw.clock_post,
+          rv.clock_post);
   fprintf(stderr, "   time spent = %i s\n", time_spent);
   return 0;
 }
 
-FILE *ReportStream() { return gv_outstream ? gv_outstream : stdout; }
-
 namespace {
 
 [[noreturn]] void ReportWriteError(int error) {
-  fprintf(stderr, "* Write Error : the alignment report could not be written (%s)\n",
-          error ? strerror(error) : "stream error");
-  exit(255);
+  Fatal(255, "* Write Error : the alignment report could not be written (%s)\n",
+        error ? strerror(error) : "stream error");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "driver/global_var.h"
+
 struct FeatureAssemble;
 
 int Display_Progress(int done, int total, FeatureAssemble *job);
@@ -14,9 +16,6 @@ int Display_Stats(FeatureAssemble jobs[2]);
 int Display_Alignements(int query_size, const char *query, const char *query_rc, const char *query_name,
                         const char *text, int nb_text_chunks, char **text_chunkname,
                         const int *text_chunksize, const int *text_chunkstart);
-
-// The report stream: gv_outstream, or standard output when -o is not given.
-FILE *ReportStream();
 
 // Flushes the report stream (gv_outstream, or standard output) and closes
 // gv_outstream; a failed write (full disk, -o /dev/full) is reported on

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/fatal.h"
 #include "driver/global_var.h"
 #include "stats/util.h"
 
@@ -14,10 +15,7 @@ const char *const QARN_DEFAULT_SEED_1 = "#_##@___##___#___#@#_#";
 
 char *CopySeedPattern(const char *start, size_t length) {
   char *copy = static_cast<char *>(malloc(length + 1));
-  if (!copy) {
-    fprintf(stderr, "Error: The computer do not a memory\n");
-    exit(1);
-  }
+  if (!copy) Fatal(1, "Error: The computer do not a memory\n");
   memcpy(copy, start, length);
   copy[length] = '\0';
   return copy;
@@ -65,6 +63,7 @@ int AutomataOverlaps(int b) {
     for (size_t v = x; v; v &= v - 1) bits++;
     table[x] = bits;
   }
+  free(gp_automata);  // a new table (tests, repeated runs) replaces the old one
   gp_automata = table;
   return b;
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/cmdline.h"
+#include "driver/fatal.h"
 #include "driver/global_var.h"
 #include "stats/util.h"
 
@@ -44,15 +44,6 @@ int statistical_bound_of_waiting_time2(double p, int w, double alpha) {
   }
   free(last_k_prob);
   return i;
-}
-
-void Refuse_ChainingBound() {
-  char mutations[16], bound[16];
-  snprintf(mutations, sizeof mutations, "%d", gp_mutations_percent);
-  snprintf(bound, sizeof bound, "%d", QARN_RHO_MAX);
-  CommandLineError({"the mutation rate \"-m ", mutations,
-                    "\" is too high for the first seed pattern: the chaining distance rho would exceed ", bound,
-                    " positions (lower -m or -a, or use a lighter first pattern)"});
 }
 
 namespace {
@@ -164,8 +155,7 @@ double MomentFunction(const double *probabilities, const int *scores, int count,
 }
 
 [[noreturn]] void RefuseLambda() {
-  fprintf(stderr, "Lambda value cannot be computed (Please fix it with the -L option)\n");
-  exit(1);
+  Fatal(1, "Lambda value cannot be computed (Please fix it with the -L option)\n");
 }
 
 }  // namespace
@@ -248,8 +238,7 @@ double computeK(const double *probabilities, const int *scores, int count, doubl
   }
   const long long cells = 20 * (hi - lo) + 21;  // 64-bit: scores may be far apart
   if (cells > 4194304) {
-    fprintf(stderr, "Qarn:compute K is impossible because the numbers in -C option est too big\n");
-    exit(1);
+    Fatal(1, "Qarn:compute K is impossible because the numbers in -C option est too big\n");
   }
   const int N = (int)cells;
   const int Z = (int)(20 * -lo);  // index of the score sum 0
@@ -278,8 +267,9 @@ double computeK(const double *probabilities, const int *scores, int count, doubl
     for (int j = 0; j < Z; j++) {
       const double weight = exp(lambda * (j - Z));
       if (weight > 1e17) {
-        fprintf(stderr, "Qarn: compute K exp too big\n");
-        exit(1);
+        free(pr);
+        free(pr_new);
+        Fatal(1, "Qarn: compute K exp too big\n");
       }
       S1 += pr[j] * weight;
     }

@@ -4,19 +4,20 @@
 // score, E-value, bit score) with the codon-position bias of mutations.
 // Sums are accumulated in fixed orders: they decide the last digits of
 // lambda and K. The refusals (no root for lambda, scores too far apart for
-// K, an exponential out of range) end the process with status 1.
+// K, an exponential out of range) end the run with status 1. A rho too
+// large for the search is returned as -1 for the driver to refuse.
 #ifndef QARN_STATS_PROBA_H
 #define QARN_STATS_PROBA_H
 
+#include "driver/global_var.h"
+
 // Largest rho the search can use: an X-drop extension over n antidiagonals
-// takes 4 x (n + 1) entries of the job's scratch table of 8388608 + 1.
-constexpr int QARN_RHO_MAX = 8388608 / 4 - 1;  // 2097151
+// takes 4 x (n + 1) entries of the job's scratch table of QARN_SCRATCH_SIZE + 1.
+constexpr int QARN_RHO_MAX = QARN_SCRATCH_SIZE / 4 - 1;  // 2097151
 
 // Returns rho, or -1 when rho would exceed QARN_RHO_MAX (the loop stops
 // there instead of running for as long as a very high mutation rate needs).
 int statistical_bound_of_waiting_time2(double p, int w, double alpha);
-// Reports a rho of -1 in the command-line error layout (status 255).
-[[noreturn]] void Refuse_ChainingBound();
 double *randomwalk_probability_of_pos3(double r, int n);
 int statistical_bound_of_randomwalk2(double r, int n, double alpha);
 

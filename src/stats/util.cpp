@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "driver/fatal.h"
+
 double dpow(double x, int n) {
   double result = 1.0;
   double base = x;
@@ -17,8 +19,7 @@ double dpow(double x, int n) {
 void AllocationError(const char *object, const char *function) {
   fprintf(stderr, "* Allocation Error :\"%s\", function \"%s()\"\n", object, function);
   fprintf(stdout, "\33[0m\n");
-  fprintf(stderr, "\33[0m\n");
-  exit(255);
+  Fatal(255, "\33[0m\n");
 }
 
 void *AllocOrDie(size_t bytes, const char *object, const char *function) {

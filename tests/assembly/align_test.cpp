@@ -11,17 +11,11 @@
 #include "assembly/hash.h"
 #include "assembly/tuple.h"
 #include "driver/global_var.h"
-#include "driver/main.h"
+#include "driver/job.h"
 #include "dynprog/prdyn.h"
 #include "test_support.h"
 
 namespace {
-
-int *SharedBuffer() {
-  static FeatureAssemble owner;
-  if (!owner.buffer01) initialise_alignment(8388608, &owner);
-  return owner.buffer01;
-}
 
 std::string RandomBases(unsigned seed, int n) {
   std::mt19937 rng(seed);
@@ -39,7 +33,7 @@ class AlignTest : public ::testing::Test {
     gp_minscore = 30;
     job = FeatureAssemble();
     InitFeatureAssemble(&job);
-    job.buffer01 = SharedBuffer();
+    AttachSharedScratch(&job);
     job.diagonal_offset = 0;
     job.strand = 0;
     job.i_current = 0;

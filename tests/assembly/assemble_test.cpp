@@ -13,18 +13,12 @@
 #include "assembly/assemble.h"
 #include "assembly/tuple.h"
 #include "driver/global_var.h"
-#include "driver/main.h"
+#include "driver/job.h"
 #include "dynprog/prdyn.h"
 #include "seeds/kword.h"
 #include "test_support.h"
 
 namespace {
-
-int *SharedBuffer() {
-  static FeatureAssemble owner;
-  if (!owner.buffer01) initialise_alignment(8388608, &owner);
-  return owner.buffer01;
-}
 
 std::string RandomBases(std::mt19937 &rng, int n) {
   std::string s;
@@ -67,7 +61,7 @@ class AssembleTest : public ::testing::Test {
   void NewJob(int strand) {
     job = FeatureAssemble();
     InitFeatureAssemble(&job);
-    job.buffer01 = SharedBuffer();
+    AttachSharedScratch(&job);
     job.strand = strand;
   }
 

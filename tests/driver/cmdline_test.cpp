@@ -531,4 +531,13 @@ TEST(CommandLineChecks, SelectedRecord) {
                                     UsageWith("file (default 1)", "file (default 2)"))));
 }
 
+TEST(CommandLineChecks, TooLargeRhoUsesTheErrorLayout) {
+  Parse({SampleFile(), "-m", "99"});
+  EXPECT_EXIT(Refuse_ChainingBound(), ExitedWithCode(255),
+              testing::Eq(ErrorText("the mutation rate \"-m 99\" is too high for the first seed pattern: the "
+                                    "chaining distance rho would exceed 2097151 positions (lower -m or -a, or use "
+                                    "a lighter first pattern)",
+                                    UsageWith("(default 25%)", "(default 99%)"))));
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "driver/global_var.h"
+#include "driver/job.h"
 #include "stats/proba.h"
 #include "stats/util.h"
 #include "test_support.h"
@@ -80,15 +81,19 @@ void FailingJob(FeatureAssemble *) { AllocationError("elements", "initHash"); }
 TEST(SearchRun, FatalErrorWhileTheWorkerRunsKeepsItsExitStatus) {
   // The reverse job fails in the main thread while the forward job runs.
   ChildResult main_fails = RunInChild([] {
-    StartWorkerThread(&feature_assemble[0], Sleeper);
+    static FeatureAssemble job;
+    static WorkerThread worker;
+    StartWorkerThread(&worker, &job, Sleeper);
     AllocationError("data", "CreateReverseComplement");
   });
   EXPECT_EQ(main_fails.status, 255);
   EXPECT_EQ(main_fails.err, "* Allocation Error :\"data\", function \"CreateReverseComplement()\"\n\33[0m\n");
   // The forward job fails in the worker while the main thread waits for it.
   ChildResult worker_fails = RunInChild([] {
-    StartWorkerThread(&feature_assemble[0], FailingJob);
-    JoinWorkerThread(&feature_assemble[0]);
+    static FeatureAssemble job;
+    static WorkerThread worker;
+    StartWorkerThread(&worker, &job, FailingJob);
+    JoinWorkerThread(&worker);
   });
   EXPECT_EQ(worker_fails.status, 255);
   EXPECT_EQ(worker_fails.err, "* Allocation Error :\"elements\", function \"initHash()\"\n\33[0m\n");

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/global_var.h"
-#include "driver/main.h"
+#include "driver/job.h"
 #include "dynprog/prdyn.h"
 #include "test_support.h"
 
@@ -21,7 +21,7 @@ class DpTest : public ::testing::Test {
   static FeatureAssemble &Job() {
     static FeatureAssemble *job = [] {
       auto *j = new FeatureAssemble();
-      initialise_alignment(8388608, j);
+      initialise_alignment(QARN_SCRATCH_SIZE, j);
       return j;
     }();
     return *job;

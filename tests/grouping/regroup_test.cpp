@@ -9,7 +9,7 @@
 
 #include "assembly/tuple.h"
 #include "driver/global_var.h"
-#include "driver/main.h"
+#include "driver/job.h"
 #include "grouping/avl.h"
 #include "grouping/list.h"
 #include "test_support.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver/global_var.h"
-#include "driver/main.h"
+#include "driver/job.h"
 #include "output/display.h"
 #include "test_support.h"
 
@@ -123,9 +123,9 @@ TEST_F(RunReport, Stats) {
   FeatureAssemble jobs[2];
   InitFeatureAssemble(&jobs[0]);
   InitFeatureAssemble(&jobs[1]);  // a strand not searched: 0.00
-  jobs[0].clock_chain = 1234567.0;
-  jobs[0].clock_align = 7000.0;
-  jobs[0].clock_post = 2500000.0;
+  jobs[0].clock_chain = 1.234567;  // seconds
+  jobs[0].clock_align = 0.007;
+  jobs[0].clock_post = 2.5;
   CaptureStderr();
   Display_Stats(jobs);
   EXPECT_EQ(GetCapturedStderr(),

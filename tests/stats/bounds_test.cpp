@@ -64,15 +64,6 @@ TEST(ChainingBounds, HighMutationRatesStayExactUntilTheBound) {
   EXPECT_EQ(statistical_bound_of_waiting_time2(1.0, QARN_RHO_MAX - 1, 0.05), QARN_RHO_MAX);
 }
 
-TEST(ChainingBoundsDeathTest, TooLargeRhoUsesTheCommandLineLayout) {
-  ResetForTest();
-  gp_mutations_percent = 99;
-  EXPECT_EXIT(Refuse_ChainingBound(), testing::ExitedWithCode(255),
-              "\\*\\* ERROR:\n  \33\\[0m\nthe mutation rate \"-m 99\" is too high for the first seed pattern: "
-              "the chaining distance rho would exceed 2097151 positions \\(lower -m or -a, or use a lighter "
-              "first pattern\\)\n.*USAGE");
-}
-
 // The walk as first written: full products over all 2n + 1 coefficients,
 // each sum taken from j = 0, and the final square computed too.
 std::vector<double> NaiveRandomWalk(double r, int n) {

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "driver/global_var.h"
+#include "driver/job.h"
+#include "dynprog/prdyn.h"
 #include "seeds/kword.h"
 
 void ResetForTest() {
@@ -23,4 +25,11 @@ std::vector<char> Codes(const std::string &letters) {
     if (p && c) codes.push_back(char(p - lookup));
   }
   return codes;
+}
+
+void AttachSharedScratch(FeatureAssemble *job) {
+  static FeatureAssemble owner;
+  if (!owner.buffer01) initialise_alignment(QARN_SCRATCH_SIZE, &owner);
+  job->buffer01 = owner.buffer01;
+  job->scratch_entries = owner.scratch_entries;
 }

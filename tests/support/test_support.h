@@ -9,6 +9,11 @@
 // derives the default scoring tables (costs, matrix, fractions, bit counts).
 void ResetForTest();
 
+// Gives the job the scratch table (QARN_SCRATCH_SIZE + 1 entries) shared by
+// the tests of one program, allocated on first use and never released.
+struct FeatureAssemble;
+void AttachSharedScratch(FeatureAssemble *job);
+
 // Letters ("ACGTN...") to nucleotide codes.
 std::vector<char> Codes(const std::string &letters);
 

@@ -1,0 +1,32 @@
+// The one way a run ends early: Fatal writes the message on standard error
+// and ends the run with its exit status. By default it ends the process;
+// a program that runs whole searches in one process (tests, fuzzing
+// harnesses) switches it to throwing FatalExit, which qarn_main catches and
+// turns into its return value. Includes nothing of the other units.
+#ifndef QARN_DRIVER_FATAL_H
+#define QARN_DRIVER_FATAL_H
+
+// Status that makes Fatal abort (SIGABRT) instead of exiting: a failed
+// internal check, which a fuzzer must see as a crash. Never thrown.
+constexpr int QARN_STATUS_ABORT = -1000;
+
+// Thrown by Fatal in the throwing mode; the message is already written.
+struct FatalExit {
+  int status;
+};
+
+enum class FatalMode {
+  kExit,   // end the process with the status: the program
+  kThrow,  // throw FatalExit{status}: runs inside a longer-lived process
+};
+
+// Sets how Fatal ends a run (kExit until changed).
+void SetFatalMode(FatalMode mode);
+FatalMode GetFatalMode();
+
+// Writes the printf-style message on standard error, then ends the run with
+// status: exit, throw or abort. A caller that wrote its message in pieces
+// itself (the usage screen) passes an empty format.
+[[noreturn]] void Fatal(int status, const char *format, ...);
+
+#endif
