@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/fatal.h"
 #include "driver/global_var.h"
 #include "driver/job.h"
 #include "stats/proba.h"
@@ -224,6 +225,69 @@ TEST(SearchRun, MinimalScoreUsesTheSelectedRecordAndTheWholeSubjectSet) {
   unlink(subject.c_str());
   unlink(values.c_str());
   rmdir(dir.c_str());
+}
+
+// A program that runs several searches in one process (a fuzzing harness)
+// sets Fatal to throw: a run that ends early returns its status from
+// qarn_main, and after ResetProcessState the next run starts from a fresh
+// state. The reports are the golden ones of the end-to-end cases.
+TEST(SearchRun, ThrowingFatalEndsRunsInsideOneProcess) {
+  const std::string e2e = std::string(QARN_TEST_DATA) + "/e2e/";
+  const std::string dir = TempDir();
+  const std::string report = dir + "/report", statuses = dir + "/statuses";
+  auto run_in_process = [&](std::vector<std::string> args) {
+    ResetProcessState();
+    args.insert(args.begin(), "qarn");
+    args.push_back("-o");
+    args.push_back(report);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return qarn_main(int(argv.size()) - 1, argv.data());
+  };
+  ChildResult run = RunInChild([&] {
+    SetFatalMode(FatalMode::kThrow);
+    FILE *out = fopen(statuses.c_str(), "w");
+    fprintf(out, "%d", run_in_process({"-X", "abc"}));
+    fprintf(out, " %d", run_in_process({e2e + "fixtures/repeats.fa"}));
+    const std::string first = Slurp(report);
+    fprintf(out, " %d", run_in_process({e2e + "fixtures/fasta_empty.fa"}));
+    fprintf(out, " %d", run_in_process({e2e + "fixtures/multi_query.fa", e2e + "fixtures/multi_subject.fa"}));
+    const std::string second = Slurp(report);
+    fprintf(out, " %d", run_in_process({e2e + "fixtures/repeats.fa"}));
+    fprintf(out, " %d %d", first == Slurp(e2e + "cases/search_format0/stdout"),
+            second == Slurp(e2e + "cases/multi_records_positions/stdout"));
+    fprintf(out, " %d", Slurp(report) == first);
+    fclose(out);
+    ResetProcessState();
+    exit(0);
+  });
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Slurp(statuses), "255 0 255 0 0 1 1 1");
+  EXPECT_NE(run.err.find("\"-X\" is not followed by an integer"), std::string::npos);
+  EXPECT_NE(run.err.find("fasta_empty.fa\" is empty\n"), std::string::npos);
+  unlink(report.c_str());
+  unlink(statuses.c_str());
+  rmdir(dir.c_str());
+}
+
+// In the throwing mode a run ended inside the worker thread is handed to
+// the thread that joins it, with its status.
+TEST(SearchRun, ThrowingFatalInTheWorkerReachesTheJoin) {
+  ChildResult run = RunInChild([] {
+    SetFatalMode(FatalMode::kThrow);
+    static FeatureAssemble job;
+    static WorkerThread worker;
+    StartWorkerThread(&worker, &job, FailingJob);
+    try {
+      JoinWorkerThread(&worker);
+    } catch (const FatalExit &e) {
+      exit(e.status == 255 ? 42 : 1);
+    }
+    exit(2);
+  });
+  EXPECT_EQ(run.status, 42);
+  EXPECT_EQ(run.err, "* Allocation Error :\"elements\", function \"initHash()\"\n\33[0m\n");
 }
 
 }  // namespace
