@@ -70,9 +70,9 @@ void StartKeys(FeatureAssemble &job, const char *scanned, int n) {
 // list the hand-off has nothing to do.
 void HandOff(FeatureAssemble &job, const char *query, int query_size, const char *subject, int subject_size,
              int final_flag, int chunk, int done, int total) {
-  if (job.on_progress) job.on_progress(job.job, done, total);
+  if (job.on_progress) job.on_progress(&job, done, total);
   if (!job.first_tl->next) return;
-  AlignAndFreeTable(query, query_size, subject, subject_size, final_flag, chunk, job.job, &job.tuple_table);
+  AlignAndFreeTable(query, query_size, subject, subject_size, final_flag, chunk, &job, &job.tuple_table);
 }
 
 // The overlap mask shifted left by s positions; shifts of 32 or more lose
