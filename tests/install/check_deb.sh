@@ -21,7 +21,8 @@ fail=0
 [ -n "$(dpkg-deb -f "$deb" Depends)" ] || { echo "the package declares no dependency"; fail=1; }
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
-for f in usr/bin/qarn usr/share/man/man1/qarn.1 usr/share/doc/qarn/README.md usr/share/doc/qarn/examples/repeats.fa; do
+for f in usr/bin/qarn usr/bin/qarn-dotplot usr/share/man/man1/qarn.1 usr/share/man/man1/qarn-dotplot.1 \
+         usr/share/doc/qarn/README.md usr/share/doc/qarn/examples/repeats.fa; do
   [ -f "$root/$f" ] || { echo "not in the package: $f"; fail=1; }
 done
 [ "$fail" = 0 ] || exit 1
@@ -41,4 +42,8 @@ if ! grep -q '^NAME' "$work/man.txt" || ! grep -qE 'qarn +- +local +alignments' 
   head -20 "$work/man.txt" "$work/man.err"
   exit 1
 fi
+MANPATH="$root/usr/share/man" MANWIDTH=80 MANPAGER=cat man qarn-dotplot 2>/dev/null | sed 's/.\x08//g' >"$work/man2.txt" || true
+grep -qE 'qarn-dotplot +- +SVG +dot +plot' "$work/man2.txt" || { echo "man qarn-dotplot did not render the packaged page"; exit 1; }
+"$root/usr/bin/qarn-dotplot" -q "$src/examples/repeats.fa" -o "$work/plot.svg" <<<"$(cd "$src/examples" && "$qarn" -d 2 repeats.fa 2>/dev/null)" \
+  || { echo "the packaged qarn-dotplot fails"; exit 1; }
 echo "Debian package: ok"

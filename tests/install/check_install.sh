@@ -11,12 +11,14 @@ prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 fail=0
-for f in bin/qarn share/man/man1/qarn.1 share/doc/qarn/README.md \
+for f in bin/qarn bin/qarn-dotplot share/man/man1/qarn.1 share/man/man1/qarn-dotplot.1 \
+         share/doc/qarn/README.md share/doc/qarn/docs/dotplot-repeats.svg \
          share/doc/qarn/examples/MT-human.fa share/doc/qarn/examples/MT-orang.fa \
          share/doc/qarn/examples/repeats.fa share/doc/qarn/examples/README.md; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; fail=1; }
 done
 [ -x "$prefix/bin/qarn" ] || { echo "bin/qarn is not executable"; fail=1; }
+[ -x "$prefix/bin/qarn-dotplot" ] || { echo "bin/qarn-dotplot is not executable"; fail=1; }
 [ "$fail" = 0 ] || exit 1
 
 cmp "$src/man/qarn.1" "$prefix/share/man/man1/qarn.1"
@@ -27,4 +29,7 @@ if ! cmp -s "$work/built" "$work/installed" || [ "$(wc -l <"$work/built")" -lt 2
   diff "$work/built" "$work/installed" | head -20
   exit 1
 fi
+# The installed dot plot program draws the installed qarn's report.
+"$prefix/bin/qarn-dotplot" -o "$work/plot.svg" "$work/installed" || exit 1
+grep -q 'MT_human vs MT_orang' "$work/plot.svg" || { echo "the installed qarn-dotplot drew no title"; exit 1; }
 echo "installed into a prefix: ok"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A manual page renders without any groff warning, and every option word the
 # program's usage screen lists has an entry of its own in the OPTIONS list.
-# Arguments: the page, the program (whose -h screen goes to standard error).
+# Arguments: the page, the program (whose -h screen it reads).
 set -u
 source "$(dirname "$0")/../support/peers.sh"
 need_peer groff
@@ -19,7 +19,7 @@ fi
 [ -s "$work/out" ] || { echo "groff rendered nothing"; fail=1; }
 
 # Option words of the usage screen: an indented word starting with one dash.
-"$program" -h >/dev/null 2>"$work/usage"
+"$program" -h >"$work/usage" 2>&1
 grep -oE '^ +-[A-Za-z][A-Za-z]*' "$work/usage" | tr -d ' ' | sort -u >"$work/usage_options"
 [ -s "$work/usage_options" ] || { echo "no option found on the usage screen"; fail=1; }
 # Entries of the page: the line after each .TP, with \- for a dash.
