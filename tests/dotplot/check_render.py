@@ -163,13 +163,19 @@ def main():
     # each copy pair shows on both sides of the diagonal.
     report = subprocess.run([qarn, "-d", "2", os.path.join(examples, "repeats.fa")],
                             check=True, capture_output=True, text=True).stdout
-    for args in ((), ("-q", os.path.join(examples, "repeats.fa"))):
-        label = "repeats.fa" + (" with its FASTA" if args else "")
-        pic = draw(dotplot, work, "repeats%d" % len(args), report, args)
+    def qarn_report(display):
+        return subprocess.run([qarn, "-d", display, os.path.join(examples, "repeats.fa")],
+                              check=True, capture_output=True, text=True).stdout
+
+    fasta = ("-q", os.path.join(examples, "repeats.fa"))
+    for name, text, args in (("-d 2", report, ()), ("-d 2 with its FASTA", report, fasta),
+                             ("-d paf", qarn_report("paf"), ()), ("-d blast", qarn_report("blast"), fasta)):
+        label = "repeats.fa " + name
+        pic = draw(dotplot, work, "repeats" + name.replace(" ", "_"), text, args)
         expect(pic.segments("forward-alignments") == 2, label + ": direct repeat and its mirror")
         expect(pic.segments("reverse-alignments") == 2, label + ": inverted repeat and its mirror")
-        if args:
-            expect(pic.x_bases == 1000 and pic.y_bases == 1000, label + ": record length from the FASTA file")
+        if args or "paf" in name:
+            expect(pic.x_bases == 1000 and pic.y_bases == 1000, label + ": record length from FASTA or PAF")
         probe(pic, label, "forward", 200, 600)
         probe(pic, label, "forward", 600, 200)
         probe(pic, label, "forward", 150, 550)

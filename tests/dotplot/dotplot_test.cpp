@@ -117,7 +117,17 @@ TEST(DotplotPaf, ZeroBasedHalfOpenWithStrandAndLengths) {
   EXPECT_EQ(f.subject_length, 2000u);
   EXPECT_EQ(f.length, 400u);
   EXPECT_TRUE(r.alignment.reverse);
-  EXPECT_LT(r.evalue, 0) << "PAF carries no E-value";
+  EXPECT_LT(r.evalue, 0) << "a PAF line without an ev:f: tag carries no E-value";
+  // qarn -d paf on examples/repeats.fa: the E-value in its ev:f: tag.
+  std::string qarn_paf = "repeats\t1000\t797\t900\t-\trepeats\t1000\t320\t423\t100\t103\t255\tNM:i:3\t"
+                         "AS:i:291\tev:f:4.25415e-38\tbs:f:144.08\tcg:Z:33=1X14=1X45=1X8=";
+  AlignmentLine q{};
+  EXPECT_EQ(ParsePafLine(qarn_paf.data(), qarn_paf.size(), q), "");
+  EXPECT_DOUBLE_EQ(q.evalue, 4.25415e-38);
+  EXPECT_EQ(q.alignment.q_from, 797u);
+  EXPECT_EQ(q.alignment.s_to, 423u);
+  std::string bad_tag = forward + "\tev:f:many";
+  EXPECT_EQ(ParsePafLine(bad_tag.data(), bad_tag.size(), q), "the ev:f: tag is not an E-value");
   std::string beyond = "q1\t1000\t600\t1001\t-\tt1\t2000\t1200\t1500\t290\t300\t60";
   EXPECT_EQ(ParsePafLine(beyond.data(), beyond.size(), r), "the query interval does not fit its record");
   std::string strand = "q1\t1000\t600\t900\t*\tt1\t2000\t1200\t1500\t290\t300\t60";
@@ -184,7 +194,8 @@ TEST(DotplotInput, EmptyGarbageAndLateErrorsNameTheLine) {
   EXPECT_EQ(late.error, "\"in\" line 3: 12 tab-separated columns expected, found 3");
   Read paf_evalue = ReadText("q1\t1000\t0\t400\t+\tt1\t2000\t100\t500\t390\t400\t60\n", AlignmentFilter{1, 0});
   EXPECT_FALSE(paf_evalue.ok);
-  EXPECT_EQ(paf_evalue.error, "\"in\" line 1: the E-value filter needs E-values, and PAF lines carry none");
+  EXPECT_EQ(paf_evalue.error,
+            "\"in\" line 1: the E-value filter needs E-values, and this PAF line carries none (no ev:f: tag)");
 
   Read header_only = ReadText(kQarnHeader);
   EXPECT_TRUE(header_only.ok) << "an empty result is a valid input";

@@ -193,6 +193,19 @@ std::string ParsePafLine(const char *line, size_t length, AlignmentLine &out) {
   out.query_length = value[1];
   out.subject_length = value[6];
   out.evalue = -1.0;
+  // qarn's PAF carries the E-value in an ev:f: tag.
+  static const char kEvalueTag[] = "\tev:f:";
+  for (const char *at = line; (at = static_cast<const char *>(std::memchr(at, '\t', size_t(line + length - at))));
+       ++at) {
+    size_t rest = size_t(line + length - at);
+    if (rest < sizeof kEvalueTag - 1 || std::memcmp(at, kEvalueTag, sizeof kEvalueTag - 1) != 0) continue;
+    const char *value_start = at + sizeof kEvalueTag - 1;
+    const char *value_end = static_cast<const char *>(std::memchr(value_start, '\t', size_t(line + length - value_start)));
+    if (value_end == nullptr) value_end = line + length;
+    if (!ParseReal(value_start, size_t(value_end - value_start), out.evalue) || !(out.evalue >= 0))
+      return "the ev:f: tag is not an E-value";
+    break;
+  }
   return "";
 }
 
@@ -235,7 +248,7 @@ bool ReadAlignments(FILE *input, const std::string &input_name, const AlignmentF
     ++set.read;
 
     if (filter.max_evalue >= 0) {
-      if (parsed.evalue < 0) return fail("the E-value filter needs E-values, and PAF lines carry none");
+      if (parsed.evalue < 0) return fail("the E-value filter needs E-values, and this PAF line carries none (no ev:f: tag)");
       if (parsed.evalue > filter.max_evalue) continue;
     }
     if (parsed.length < filter.min_length) continue;
