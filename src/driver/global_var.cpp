@@ -62,14 +62,14 @@ int *gp_text_chunkstart;
 int gp_querysize_chunk;
 unsigned int gp_nb_letter[8];
 
-const char *lookup = "ATGCYSUNRMWDHVKB";
+const char *gp_lookup = "ATGCYSUNRMWDHVKB";
 
 long long nb_seeds, nb_chains_built, nb_chains_tested;
 std::atomic<int> nb_ma;
 long long nb_postprocessed_grouping_tests, nb_postprocessed_grouping_links, nb_postprocessed_ma;
 int time_spent;
 
-MA *gv_first_MA, *gv_last_MA, *ma;
+MA *gv_first_MA, *gv_last_MA;
 
 void ResetParameters() {
   gp_display = 0;
@@ -127,7 +127,7 @@ void ResetParameters() {
   nb_ma = 0;
   nb_postprocessed_grouping_tests = nb_postprocessed_grouping_links = nb_postprocessed_ma = 0;
   time_spent = 0;
-  gv_first_MA = gv_last_MA = ma = nullptr;
+  gv_first_MA = gv_last_MA = nullptr;
 }
 
 FILE *ReportStream() { return gv_outstream ? gv_outstream : stdout; }

@@ -86,7 +86,7 @@ extern int *gp_text_chunkstart;        // subject record starts
 extern int gp_querysize_chunk;         // length of the selected query record
 extern unsigned int gp_nb_letter[8];   // A,T,G,C of query, then of subject
 
-extern const char *lookup;             // "ATGCYSUNRMWDHVKB"
+extern const char *gp_lookup;          // letter of each nucleotide code: "ATGCYSUNRMWDHVKB"
 
 // ---- run counters and clocks ----
 // 64-bit: seed hits alone pass 2^31 on genomes of a few hundred megabases.
@@ -96,7 +96,9 @@ extern long long nb_postprocessed_grouping_tests, nb_postprocessed_grouping_link
 extern int time_spent;                 // wall-clock seconds of the search
 
 // ---- result list ----
-extern MA *gv_first_MA, *gv_last_MA, *ma;
+// First and last MA of the joined result list; the sort leaves the last MA
+// of the sorted list in gv_last_MA.
+extern MA *gv_first_MA, *gv_last_MA;
 
 // The report stream: gv_outstream, or standard output when -o is not given.
 FILE *ReportStream();

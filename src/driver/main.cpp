@@ -86,7 +86,7 @@ void PostProcess(FeatureAssemble *job, const char *reverse) {
                          job->text_chunkstart);
   Announce(filtering_end);
   Announce(regroup_begin);
-  if (job->first_MA) main_multi_regroup(job->first_MA, job);
+  if (job->first_MA) grouping::main_multi_regroup(job->first_MA, job);
   Announce(regroup_end);
   LapStageClock(job, &job->clock_post);
 }
@@ -128,8 +128,8 @@ void LoadSequences() {
                         &gp_query_chunkname, &gp_query_chunksize, &gp_query_chunkstart);
     CreateDataFromInput(gp_file_fds[1], gp_files[1], &gp_text, &gp_textsize, &gp_nb_text_chunks,
                         &gp_text_chunkname, &gp_text_chunksize, &gp_text_chunkstart);
-    count(gp_query, gp_querysize, &gp_nb_letter[0], &gp_nb_letter[1], &gp_nb_letter[2], &gp_nb_letter[3]);
-    count(gp_text, gp_textsize, &gp_nb_letter[4], &gp_nb_letter[5], &gp_nb_letter[6], &gp_nb_letter[7]);
+    fasta::count(gp_query, gp_querysize, &gp_nb_letter[0], &gp_nb_letter[1], &gp_nb_letter[2], &gp_nb_letter[3]);
+    fasta::count(gp_text, gp_textsize, &gp_nb_letter[4], &gp_nb_letter[5], &gp_nb_letter[6], &gp_nb_letter[7]);
     return;
   }
   CreateDataFromInput(gp_file_fds[0], gp_files[0], &gp_text, &gp_textsize, &gp_nb_text_chunks,
@@ -140,7 +140,7 @@ void LoadSequences() {
   gp_query_chunkname = gp_text_chunkname;
   gp_query_chunksize = gp_text_chunksize;
   gp_query_chunkstart = gp_text_chunkstart;
-  count(gp_query, gp_querysize, &gp_nb_letter[0], &gp_nb_letter[1], &gp_nb_letter[2], &gp_nb_letter[3]);
+  fasta::count(gp_query, gp_querysize, &gp_nb_letter[0], &gp_nb_letter[1], &gp_nb_letter[2], &gp_nb_letter[3]);
   for (int k = 0; k < 4; k++) gp_nb_letter[4 + k] = gp_nb_letter[k];
 }
 
@@ -354,7 +354,7 @@ int qarn_main(int argc, char **argv) {
 
 void ResetProcessState() {
   FreeMAList(gv_first_MA);
-  gv_first_MA = gv_last_MA = ma = nullptr;
+  gv_first_MA = gv_last_MA = nullptr;
   auto free_set = [](char *codes, int nb_records, char **names, int *sizes, int *starts) {
     free(codes);
     if (names)

@@ -13,6 +13,7 @@
 
 using prdyn::CappedAdd;
 using prdyn::Cost;
+using prdyn::INF;
 
 namespace {
 

@@ -11,7 +11,9 @@
 struct FeatureAssemble;
 struct MA;
 
-constexpr int INF = 1056964608;  // unreachable state
+namespace prdyn {
+constexpr int INF = 1056964608;  // cost of an unreachable state
+}  // namespace prdyn
 
 // ---- X-drop extension ----
 int initialise_alignment(int size, FeatureAssemble *job);
@@ -40,9 +42,11 @@ int alignment_SG_stats_on_MA(const char *s1, const char *s2, MA *ma, int *transi
 int alignment_score(const char *s1, const char *text, const int *chunkstart, MA *first, int O);
 
 // ---- rendering (report stream) ----
-void push(char d1, int pos1, char op, char d2, int pos2);
-void flush();
-int size_int(int n);
+namespace prdyn {
+void push(char d1, int pos1, char op, char d2, int pos2);  // adds one column to the block
+void flush();                                               // writes the block, if any, and clears it
+int size_int(int n);                                        // characters of n in decimal
+}  // namespace prdyn
 int display_alignment_SG_noflush(int strand, const char *s1, int p1, int L1, const char *s2, int p2,
                                  int L2);
 int display_alignment_SG_on_MA(const char *s1, const char *s2, MA *ma);

@@ -11,6 +11,10 @@
 #include "dynprog/prdyn_internal.h"
 #include "driver/global_var.h"
 
+using prdyn::flush;
+using prdyn::push;
+using prdyn::size_int;
+
 namespace {
 
 constexpr int kColumns = 80;
@@ -47,13 +51,13 @@ char Marker(char a, char b) {
   return (a ^ b) == 2 ? '.' : ':';
 }
 
-char Letter(char code) { return lookup[code & 15]; }
+char Letter(char code) { return gp_lookup[code & 15]; }
 
 int QueryPosition(int strand, int index) { return strand ? gp_querysize_chunk - index : index + 1; }
 
 }  // namespace
 
-int size_int(int n) {
+int prdyn::size_int(int n) {
   long long v = n;
   int digits = v < 0 ? 1 : 0;
   if (v < 0) v = -v;
@@ -64,7 +68,7 @@ int size_int(int n) {
   return digits;
 }
 
-void push(char d1, int pos1, char op, char d2, int pos2) {
+void prdyn::push(char d1, int pos1, char op, char d2, int pos2) {
   Label(line_dpos1, pos1);
   Label(line_dpos2, pos2);
   line_d1[line_pos] = d1;
@@ -74,7 +78,7 @@ void push(char d1, int pos1, char op, char d2, int pos2) {
   if (line_pos == kColumns) flush();
 }
 
-void flush() {
+void prdyn::flush() {
   if (line_pos <= 0) return;
   CutLabel(line_dpos1);
   CutLabel(line_dpos2);

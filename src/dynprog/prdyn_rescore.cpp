@@ -12,6 +12,7 @@
 
 using prdyn::CappedAdd;
 using prdyn::Cost;
+using prdyn::INF;
 
 namespace prdyn {
 namespace {

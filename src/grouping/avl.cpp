@@ -7,6 +7,8 @@
 #include "driver/fatal.h"
 #include "stats/util.h"
 
+namespace grouping {
+
 #define AVL_CHECK(condition) QARN_CHECK("avl.cpp", condition, #condition)
 
 void FailedAssertion(const char *unit, unsigned line, const char *condition) {
@@ -229,3 +231,5 @@ avl_tree *avl_delete_rebalancing(avl_tree *tree) {
   tree->k = 0;
   return tree;
 }
+
+}  // namespace grouping

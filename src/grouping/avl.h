@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace grouping {
+
 struct queue;
 
 constexpr int AVL_MAX_HEIGHT = 256;
@@ -57,5 +59,7 @@ avl_tree *avl_delete_rebalancing(avl_tree *tree);
 // (NULL spelled as the compiler's null token).
 #define QARN_CHECK(unit, condition, text) \
   ((condition) ? (void)0 : FailedAssertion(unit, __LINE__, text))
+
+}  // namespace grouping
 
 #endif

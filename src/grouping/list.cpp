@@ -7,6 +7,8 @@
 #include "grouping/avl.h"
 #include "stats/util.h"
 
+namespace grouping {
+
 static void Warn(const char *text) { fprintf(stderr, "* Warning : %s \n", text); }
 
 static void LinkAfter(queue *q, list_MA *after, list_MA *elem) {
@@ -172,3 +174,5 @@ int table_MA_replace(table_MA *table, list_MA *elem, list_MA *replacement) {
     }
   return 0;
 }
+
+}  // namespace grouping

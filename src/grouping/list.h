@@ -10,6 +10,8 @@
 #define QARN_GROUPING_LIST_H
 
 struct MA;
+
+namespace grouping {
 struct avl_data;
 struct list_MA;
 
@@ -79,5 +81,7 @@ table_MA *NewTableMA(const char *object, const char *function);
 
 // Releases an element and the tables it owns.
 void FreeListMA(list_MA *elem);
+
+}  // namespace grouping
 
 #endif

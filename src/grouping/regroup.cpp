@@ -12,6 +12,8 @@
 #include "grouping/list.h"
 #include "stats/util.h"
 
+namespace grouping {
+
 #define REGROUP_CHECK(condition) QARN_CHECK("regroup.cpp", condition, #condition)
 
 static const int64_t MAX_GAP_PRODUCT = 0x400000;
@@ -378,3 +380,5 @@ int main_multi_regroup(MA *first, FeatureAssemble *job) {
   }
   return 0;
 }
+
+}  // namespace grouping

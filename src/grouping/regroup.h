@@ -11,6 +11,8 @@
 
 struct FeatureAssemble;
 struct MA;
+
+namespace grouping {
 struct queue;
 struct avl_tree;
 struct list_MA;
@@ -42,5 +44,7 @@ int window_deleter(int front, FeatureAssemble *job, sweep *sw);
 
 // Empties and releases the tree and the window queue of a pass.
 int clear_tree(sweep *sw);
+
+}  // namespace grouping
 
 #endif

@@ -29,9 +29,9 @@ struct ClassTable {
     memset(of, kForeign, sizeof of);
     for (int c = 'A'; c <= 'Z'; c++) of[c] = of[c + ('a' - 'A')] = kSkipped;
     for (const char *c = " \t\n\v\f\r-.*"; *c; c++) of[static_cast<unsigned char>(*c)] = kSkipped;
-    for (int c = 0; lookup[c]; c++) {
-      of[static_cast<unsigned char>(lookup[c])] = static_cast<signed char>(c);
-      of[static_cast<unsigned char>(lookup[c] + ('a' - 'A'))] = static_cast<signed char>(c);
+    for (int c = 0; gp_lookup[c]; c++) {
+      of[static_cast<unsigned char>(gp_lookup[c])] = static_cast<signed char>(c);
+      of[static_cast<unsigned char>(gp_lookup[c] + ('a' - 'A'))] = static_cast<signed char>(c);
     }
     of[static_cast<unsigned char>('>')] = kHeaderMark;
     of[0] = kNul;
@@ -219,7 +219,7 @@ int CreateDataFromInput(int fd, const char *filename, char **data, int *length, 
   return 0;
 }
 
-int count(const char *data, int length, unsigned *a, unsigned *t, unsigned *g, unsigned *c) {
+int fasta::count(const char *data, int length, unsigned *a, unsigned *t, unsigned *g, unsigned *c) {
   // Local sums of comparisons (vectorised, nothing else aliases them), then
   // added to the counters: the same sums modulo 2^32.
   unsigned na = 0, nt = 0, ng = 0, nc = 0;

@@ -14,7 +14,10 @@ int CreateData(const char *filename, char **data, int *length, int *nb_chunks, c
 // the record name of a file without headers, like CreateData; closes fd.
 int CreateDataFromInput(int fd, const char *filename, char **data, int *length, int *nb_chunks,
                         char ***chunkname, int **chunksize, int **chunkstart);
+namespace fasta {
+// Adds the number of codes 0, 1, 2, 3 (A, T, G, C) of data[0 .. length) to the counters.
 int count(const char *data, int length, unsigned *a, unsigned *t, unsigned *g, unsigned *c);
+}  // namespace fasta
 int CreateReverseComplement(const char *data, int length, char **result);
 
 #endif

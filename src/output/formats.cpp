@@ -46,7 +46,7 @@ void AlignedText(const char *sequence, int start, char gap_op) {
       line.append(size_t(run.length), '-');
       continue;
     }
-    for (int i = 0; i < run.length; i++) line.push_back(lookup[sequence[k++] & 15]);
+    for (int i = 0; i < run.length; i++) line.push_back(gp_lookup[sequence[k++] & 15]);
   }
 }
 

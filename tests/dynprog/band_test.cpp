@@ -84,7 +84,7 @@ int PaddedReference(const std::vector<char> &s1, int p1, int L1, const std::vect
   for (int c = 0; c < 16; c++) {
     saved_row[c] = gp_substitution_matrix[15][c];
     saved_col[c] = gp_substitution_matrix[c][15];
-    gp_substitution_matrix[15][c] = gp_substitution_matrix[c][15] = INF;
+    gp_substitution_matrix[15][c] = gp_substitution_matrix[c][15] = prdyn::INF;
   }
   const int r = alignment_SG_Border(t1.data(), p1 + pad, L1, t2.data(), p2 + pad, L2, X, job);
   for (int c = 0; c < 16; c++) gp_substitution_matrix[15][c] = saved_row[c], gp_substitution_matrix[c][15] = saved_col[c];
@@ -169,7 +169,7 @@ long long ReferenceBand(const std::vector<char> &s1, int p1, int L1, const std::
     const int a1 = rows_first ? p1 + r : p1 + b, a2 = rows_first ? p2 + b : p2 + r;
     return gp_substitution_matrix[int(s1.at(a1))][int(s2.at(a2))];
   };
-  auto at = [W0](const std::vector<long long> &v, int k) { return k < 0 || k >= W0 ? (long long)INF : v[k]; };
+  auto at = [W0](const std::vector<long long> &v, int k) { return k < 0 || k >= W0 ? (long long)prdyn::INF : v[k]; };
   int lo = 0, W = W0;
   for (int j = 1; j < Ls; j++) {
     const auto &pR = R[(j - 1) % 2], &pG = G[(j - 1) % 2];

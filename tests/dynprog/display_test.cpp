@@ -15,7 +15,7 @@ namespace {
 class DisplayTest : public DpTest {
  protected:
   void TearDown() override {
-    flush();  // never leave columns behind for the next test
+    prdyn::flush();  // never leave columns behind for the next test
     DpTest::TearDown();
   }
 };
@@ -89,11 +89,11 @@ TEST_F(DisplayTest, ExampleReverseStrand) {
 }
 
 TEST_F(DisplayTest, SizeInt) {
-  EXPECT_EQ(size_int(0), 1);
-  EXPECT_EQ(size_int(120), 3);
-  EXPECT_EQ(size_int(-5), 2);
-  EXPECT_EQ(size_int(7), 1);
-  EXPECT_EQ(size_int(-2147483647 - 1), 11);
+  EXPECT_EQ(prdyn::size_int(0), 1);
+  EXPECT_EQ(prdyn::size_int(120), 3);
+  EXPECT_EQ(prdyn::size_int(-5), 2);
+  EXPECT_EQ(prdyn::size_int(7), 1);
+  EXPECT_EQ(prdyn::size_int(-2147483647 - 1), 11);
 }
 
 // An alignment of exactly 80 columns is written by its 80th push; the final
@@ -106,11 +106,11 @@ TEST_F(DisplayTest, EightyColumnsMakeOneBlock) {
   m.tuples = MakeTuple(0, 0, 80);
   m.query_end = m.subject_end = 80;
   const std::string text = CaptureReport([&] {
-    for (int i = 0; i < 80; i++) push(lookup[int(q[i])], i + 1, '|', lookup[int(s[i])], i + 1);
+    for (int i = 0; i < 80; i++) prdyn::push(gp_lookup[int(q[i])], i + 1, '|', gp_lookup[int(s[i])], i + 1);
     fflush(gv_outstream);
     EXPECT_GT(ftell(gv_outstream), 0);  // the 80th push flushed
     const long size = ftell(gv_outstream);
-    flush();
+    prdyn::flush();
     EXPECT_EQ(ftell(gv_outstream), size);  // nothing more
   });
   const auto lines = Lines(text);
@@ -135,7 +135,7 @@ TEST_F(DisplayTest, LabelsThatDoNotFitBeforeColumnEighty) {
     for (int c = 0; c < 80; c++) {
       const int q = c == 77 ? 10 : c == 79 ? 80 : 1;
       const int s = c == 78 ? 120 : 1;
-      push('A', q, '|', 'A', s);
+      prdyn::push('A', q, '|', 'A', s);
     }
   });
   const auto lines = Lines(text);
@@ -145,7 +145,7 @@ TEST_F(DisplayTest, LabelsThatDoNotFitBeforeColumnEighty) {
   // At the limit: "|20" at column 78 would end exactly at the block's end
   // but does not fit before column 80; "|100" at column 76 does.
   const std::string limit = CaptureReport([&] {
-    for (int c = 0; c < 80; c++) push('A', c == 78 ? 20 : 1, '|', 'A', c == 76 ? 100 : 1);
+    for (int c = 0; c < 80; c++) prdyn::push('A', c == 78 ? 20 : 1, '|', 'A', c == 76 ? 100 : 1);
   });
   const auto limit_lines = Lines(limit);
   ASSERT_EQ(limit_lines.size(), 6u);
@@ -157,10 +157,10 @@ TEST_F(DisplayTest, LabelsThatDoNotFitBeforeColumnEighty) {
 // on that label line only; a label at column 0 takes the whole line.
 TEST_F(DisplayTest, BlockEndingInsideALabel) {
   std::string text = CaptureReport([&] {
-    push('A', 1, '|', 'C', 1);
-    push('C', 2, ':', 'A', 20);
-    push('G', 3, '|', 'G', 21);
-    flush();
+    prdyn::push('A', 1, '|', 'C', 1);
+    prdyn::push('C', 2, ':', 'A', 20);
+    prdyn::push('G', 3, '|', 'G', 21);
+    prdyn::flush();
   });
   auto lines = Lines(text);
   ASSERT_EQ(lines.size(), 6u);
@@ -170,9 +170,9 @@ TEST_F(DisplayTest, BlockEndingInsideALabel) {
   EXPECT_EQ(lines[3], "CAG");
   EXPECT_EQ(lines[4], "");  // "|20" from column 1: cut at the space of column 0
   text = CaptureReport([&] {
-    push('A', 10, '|', 'A', 3);
-    push('C', 11, '|', 'C', 4);
-    flush();
+    prdyn::push('A', 10, '|', 'A', 3);
+    prdyn::push('C', 11, '|', 'C', 4);
+    prdyn::flush();
   });
   lines = Lines(text);
   ASSERT_EQ(lines.size(), 6u);
@@ -180,7 +180,7 @@ TEST_F(DisplayTest, BlockEndingInsideALabel) {
   EXPECT_EQ(lines[1], "AC");
   EXPECT_EQ(lines[4], "  ");
   // flush of an empty block writes nothing
-  EXPECT_EQ(CaptureReport([] { flush(); }), "");
+  EXPECT_EQ(CaptureReport([] { prdyn::flush(); }), "");
 }
 
 // A gap in the query before query position 10: the gap columns show 10 (the
@@ -190,7 +190,7 @@ TEST_F(DisplayTest, QueryGapAcrossAMultipleOfTen) {
   const auto q = Seq("TTTTTACGTTGCA"), s = Seq("TTTTTACGTGGTGCA");
   const std::string text = CaptureReport([&] {
     display_alignment_SG_noflush(0, q.data(), 5, 8, s.data(), 5, 10);
-    flush();
+    prdyn::flush();
   });
   const auto lines = Lines(text);
   ASSERT_EQ(lines.size(), 6u);
@@ -202,7 +202,7 @@ TEST_F(DisplayTest, QueryGapAcrossAMultipleOfTen) {
   // The same on the subject side: a subject gap before subject position 10.
   const std::string swapped = CaptureReport([&] {
     display_alignment_SG_noflush(0, s.data(), 5, 10, q.data(), 5, 8);
-    flush();
+    prdyn::flush();
   });
   const auto l2 = Lines(swapped);
   ASSERT_EQ(l2.size(), 6u);
@@ -235,7 +235,7 @@ TEST_F(DisplayTest, TracebackTiesFollowTheRuleOrder) {
     const int L1 = int(strlen(c.query)), L2 = int(strlen(c.subject));
     const std::string text = CaptureReport([&] {
       display_alignment_SG_noflush(0, q.data(), 1, L1, s.data(), 1, L2);
-      flush();
+      prdyn::flush();
     });
     const auto lines = Lines(text);
     ASSERT_EQ(lines.size(), 6u) << c.query << " / " << c.subject;
@@ -251,7 +251,7 @@ TEST_F(DisplayTest, ReverseStrandStretchPositions) {
   const auto q = Seq("TTTTTACGTACGTACGTAC"), s = Seq("ACGTACGTACGTAC");
   const std::string text = CaptureReport([&] {
     display_alignment_SG_noflush(1, q.data(), 5, 14, s.data(), 0, 14);
-    flush();
+    prdyn::flush();
   });
   const auto lines = Lines(text);
   ASSERT_EQ(lines.size(), 6u);
@@ -266,8 +266,8 @@ TEST_F(DisplayTest, WritesToStandardOutputWithoutAReportFile) {
   FILE *tmp = tmpfile();
   const int saved = dup(1);
   dup2(fileno(tmp), 1);
-  push('A', 1, '|', 'A', 1);
-  flush();
+  prdyn::push('A', 1, '|', 'A', 1);
+  prdyn::flush();
   fflush(stdout);
   dup2(saved, 1);
   close(saved);
@@ -298,7 +298,7 @@ Rescored RescoreText(const std::string &text) {
   }
   EXPECT_EQ(d1.size(), d2.size());
   EXPECT_EQ(op.size(), d1.size());
-  auto code = [](char letter) { return int(strchr(lookup, letter) - lookup); };
+  auto code = [](char letter) { return int(strchr(gp_lookup, letter) - gp_lookup); };
   Rescored r;
   int run = 0;
   for (size_t c = 0; c < d1.size(); c++) {

@@ -132,15 +132,15 @@ TEST_F(XdropTest, HugeGapCostsStaySound) {
 // ---- plain reference: full tables over x + y <= n, then the same scan ----
 Extension ReferenceRight(const std::vector<char> &s1, int p1, const std::vector<char> &s2, int p2, int n, int X) {
   const int open = gp_cost_gap_opened, ext = gp_cost_gap_continued;
-  std::vector<std::vector<long long>> M(n + 1, std::vector<long long>(n + 1, INF)), G = M;
+  std::vector<std::vector<long long>> M(n + 1, std::vector<long long>(n + 1, prdyn::INF)), G = M;
   M[0][0] = 0;
   auto get = [](const std::vector<std::vector<long long>> &t, int x, int y) {
-    return x < 0 || y < 0 ? (long long)INF : t[x][y];
+    return x < 0 || y < 0 ? (long long)prdyn::INF : t[x][y];
   };
   Extension out{0, p1, p2};
-  long long best = 0, previous = INF, drop = 0;
+  long long best = 0, previous = prdyn::INF, drop = 0;
   for (int k = 1; k <= n; k++) {
-    long long low = INF;
+    long long low = prdyn::INF;
     int low_x = -1;
     for (int x = 0; x <= k; x++) {
       const int y = k - x;

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+using namespace grouping;
+
 namespace {
 
 // Height of the subtree; fails the test on a wrong balance, a balance out

@@ -9,6 +9,8 @@
 #include "assembly/tuple.h"
 #include "grouping/avl.h"
 
+using namespace grouping;
+
 namespace {
 
 MA MakeMA(int subject_end) {

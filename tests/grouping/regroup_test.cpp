@@ -14,6 +14,8 @@
 #include "grouping/list.h"
 #include "test_support.h"
 
+using namespace grouping;
+
 namespace {
 
 struct Box {

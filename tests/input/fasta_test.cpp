@@ -298,7 +298,7 @@ TEST(CreateData, FailuresEndTheRunWithTheirMessage) {
 TEST(Count, AddsBaseCountsOnly) {
   std::vector<char> codes{0, 3, 2, 1, 7, 1};
   unsigned a = 10, t = 20, g = 30, c = 40;
-  EXPECT_EQ(count(codes.data(), int(codes.size()), &a, &t, &g, &c), 0);
+  EXPECT_EQ(fasta::count(codes.data(), int(codes.size()), &a, &t, &g, &c), 0);
   EXPECT_EQ(a, 11u);
   EXPECT_EQ(t, 22u);
   EXPECT_EQ(g, 31u);

@@ -21,8 +21,8 @@ void ResetForTest() {
 std::vector<char> Codes(const std::string &letters) {
   std::vector<char> codes;
   for (char c : letters) {
-    const char *p = strchr(lookup, c >= 'a' && c <= 'z' ? c - 32 : c);
-    if (p && c) codes.push_back(char(p - lookup));
+    const char *p = strchr(gp_lookup, c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (p && c) codes.push_back(char(p - gp_lookup));
   }
   return codes;
 }
