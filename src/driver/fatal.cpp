@@ -4,15 +4,26 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 std::atomic<FatalMode> fatal_mode{FatalMode::kExit};
+// Held by the first error that ends the process, and never released: when
+// both strand jobs fail at once (memory refused to both), the second waits
+// for the end the first one is making instead of writing its message too
+// and running the exit handlers a second time.
+std::recursive_mutex ending_process;
 }  // namespace
+
+void BeginFatal() {
+  if (fatal_mode == FatalMode::kExit) ending_process.lock();
+}
 
 void SetFatalMode(FatalMode mode) { fatal_mode = mode; }
 FatalMode GetFatalMode() { return fatal_mode; }
 
 void Fatal(int status, const char *format, ...) {
+  BeginFatal();
   if (*format) {
     va_list args;
     va_start(args, format);

@@ -27,6 +27,12 @@ FatalMode GetFatalMode();
 // Writes the printf-style message on standard error, then ends the run with
 // status: exit, throw or abort. A caller that wrote its message in pieces
 // itself (the usage screen) passes an empty format.
+// Makes the calling thread the one that ends the process (in the exiting
+// mode; a later caller from another thread blocks until the process has
+// ended). Fatal calls it itself; an error that writes its message in pieces
+// before calling Fatal calls it first, so that only one message is written.
+void BeginFatal();
+
 [[noreturn]] void Fatal(int status, const char *format, ...);
 
 #endif

@@ -17,6 +17,7 @@ double dpow(double x, int n) {
 }
 
 void AllocationError(const char *object, const char *function) {
+  BeginFatal();
   fprintf(stderr, "* Allocation Error :\"%s\", function \"%s()\"\n", object, function);
   fprintf(stdout, "\33[0m\n");
   Fatal(255, "\33[0m\n");

@@ -36,6 +36,8 @@ else
       cmp -s stdout reference || problem "ulimit -v ${mb} MB: status 0 with a report that differs"
     elif [ "$status" = 255 ] && grep -q '^\* Allocation Error :"' stderr; then
       printf '%s\n' "$reset" | cmp -s - stdout || problem "ulimit -v ${mb} MB: allocation error with output"
+      # Both strand jobs may be refused at once: one message all the same.
+      [ "$(grep -c 'Allocation Error' stderr)" = 1 ] || problem "ulimit -v ${mb} MB: more than one allocation message"
       allocation_errors=$((allocation_errors + 1))
     elif [ "$status" = 1 ] && grep -q '^ERROR:QARN Can not create thread$' stderr; then
       [ -s stdout ] && problem "ulimit -v ${mb} MB: thread error with output"
