@@ -1,6 +1,7 @@
 #include "assembly/hash.h"
 
 #include <cstdlib>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,6 +19,8 @@ static void FillFreeList(HashDiag *t) {
   t->free_list = 0;
 }
 
+static size_t RoundToLine(size_t bytes) { return (bytes + 63) & ~size_t(63); }
+
 HashDiag initHash(int nb_buckets, int nb_elements) {
   HashDiag t;
   t.nb_buckets = nb_buckets < kMinBuckets ? kMinBuckets : nb_buckets;
@@ -25,11 +28,25 @@ HashDiag initHash(int nb_buckets, int nb_elements) {
   unsigned v = 1;
   while ((static_cast<unsigned>(t.nb_buckets) | v) != v) v = 2 * v + 1;
   t.mask = static_cast<int>(v >> 1);
-  t.buckets = CallocArray<HashBucket>(size_t(t.nb_buckets), "buckets", "initHash");
+  // One block for the three arrays, each on its own cache lines; where
+  // that cannot be had, one allocation each, failing with its own name.
+  const size_t bucket_bytes = RoundToLine(size_t(t.nb_buckets) * sizeof(HashBucket));
+  const size_t probe_count = size_t(t.mask) + 1 + kProbeMirror;
+  const size_t probe_bytes = RoundToLine(probe_count * sizeof(int32_t));
+  const size_t element_bytes = size_t(t.nb_elements) * sizeof(HashElement);
+  t.block = static_cast<char *>(TryAllocLarge(bucket_bytes + probe_bytes + element_bytes));
+  if (t.block) {
+    t.buckets = reinterpret_cast<HashBucket *>(t.block);
+    t.probe = reinterpret_cast<int32_t *>(t.block + bucket_bytes);
+    t.elements = reinterpret_cast<HashElement *>(t.block + bucket_bytes + probe_bytes);
+    memset(t.elements, 0, element_bytes);
+  } else {
+    t.buckets = CallocArray<HashBucket>(size_t(t.nb_buckets), "buckets", "initHash");
+    t.probe = AllocArray<int32_t>(probe_count, "buckets", "initHash");
+    t.elements = CallocArray<HashElement>(size_t(t.nb_elements), "elements", "initHash");
+  }
   for (int b = 0; b < t.nb_buckets; b++) t.buckets[b].head = t.buckets[b].tail = kHashNil;
-  t.probe = AllocArray<int32_t>(size_t(t.mask) + 1 + kProbeMirror, "buckets", "initHash");
   for (int b = 0; b <= t.mask + kProbeMirror; b++) t.probe[b] = kProbeEmpty;
-  t.elements = CallocArray<HashElement>(size_t(t.nb_elements), "elements", "initHash");
   for (int k = 0; k < t.nb_elements; k++) {
     HashElement &e = t.elements[k];
     e.prec = e.younger = e.older = kHashNil;
@@ -149,6 +166,19 @@ static inline void Refresh(HashDiag *t, HashBucket &b, int32_t k) {
   }
 }
 
+// With the pool full, the next insertion recycles the oldest element: asks
+// for its bucket and for the element after it (the oldest one then) ahead
+// of time, both at random places of the table.
+static inline void FetchNextRecycled(const HashDiag *t) {
+#if defined(__GNUC__)
+  const HashElement &oldest = t->elements[t->oldest];
+  __builtin_prefetch(&t->buckets[oldest.diagonal & t->mask]);
+  if (oldest.younger != kHashNil) __builtin_prefetch(&t->elements[oldest.younger]);
+#else
+  (void)t;
+#endif
+}
+
 int putHashOneDiagValue(HashDiag *t, int diagonal, intptr_t value) {
   HashElement *pool = t->elements;
   HashBucket &b = BucketOf(t, diagonal);
@@ -163,6 +193,7 @@ int putHashOneDiagValue(HashDiag *t, int diagonal, intptr_t value) {
   pool[k].diagonal = diagonal;
   pool[k].value = value;
   AppendToBucket(t, b, k);
+  if (t->free_list == kHashNil) FetchNextRecycled(t);
   return 1;
 }
 
@@ -205,9 +236,14 @@ int resetHash(HashDiag *t) {
 }
 
 int freeHash(HashDiag *t) {
-  free(t->buckets);
-  free(t->probe);
-  free(t->elements);
+  if (t->block) {
+    free(t->block);
+  } else {
+    free(t->buckets);
+    free(t->probe);
+    free(t->elements);
+  }
+  t->block = nullptr;
   t->buckets = nullptr;
   t->probe = nullptr;
   t->elements = nullptr;

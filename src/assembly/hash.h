@@ -50,6 +50,7 @@ struct HashDiag {
   HashBucket *buckets;     // chain heads
   int32_t *probe;          // mask + 1 + kProbeMirror probes, see kProbeEmpty
   HashElement *elements;   // the pool
+  char *block;             // storage of the three arrays, null when allocated apart
   int32_t free_list;       // first free element
   int32_t oldest;          // least recently inserted or updated
   int32_t youngest;        // most recently inserted or updated

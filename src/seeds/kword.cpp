@@ -207,8 +207,9 @@ int CreateKeyList(const char *seq, int n, int **first, int **list, int p) {
   const long long span = static_cast<long long>(strlen(gp_motifs[p]));
   const int windows = n - span + 1 > 0 ? static_cast<int>(n - span + 1) : 0;
 
-  int *run = AllocArray<int>(nb_keys + 1, "first", "CreateKeyList");
-  int *count = CallocArray<int>(nb_keys + 1, "count", "CreateKeyList");
+  int *run = AllocLargeArray<int>(nb_keys + 1, "first", "CreateKeyList");
+  int *count = AllocLargeArray<int>(nb_keys + 1, "count", "CreateKeyList");
+  memset(count, 0, (nb_keys + 1) * sizeof(int));
   KeyScan scan;
 
   // First pass: window count of every key.
@@ -229,7 +230,7 @@ int CreateKeyList(const char *seq, int n, int **first, int **list, int p) {
   // Run starts in increasing key order; keys 0 and K - 1, absent keys and
   // keys above the threshold get empty runs. count becomes the insertion
   // cursor of each enabled key, -1 for the others.
-  int *positions = AllocArray<int>(size_t(windows) + 1, "list", "CreateKeyList");
+  int *positions = AllocLargeArray<int>(size_t(windows) + 1, "list", "CreateKeyList");
   int start = 0;
   for (size_t k = 0; k <= nb_keys; k++) {
     int c = count[k];

@@ -17,6 +17,18 @@ double dpow(double x, int n);
 void *AllocOrDie(size_t bytes, const char *object, const char *function);
 void *CallocOrDie(size_t count, size_t size, const char *object, const char *function);
 
+// AllocOrDie for a large table read at random places: 2 MB aligned and
+// marked for transparent huge pages where the system offers them, so that
+// random reads miss the address translation cache far less. Freed by free.
+void *AllocLargeOrDie(size_t bytes, const char *object, const char *function);
+// The same, null when memory cannot be had.
+void *TryAllocLarge(size_t bytes);
+
+template <typename T>
+T *AllocLargeArray(size_t count, const char *object, const char *function) {
+  return static_cast<T *>(AllocLargeOrDie(count * sizeof(T), object, function));
+}
+
 template <typename T>
 T *AllocArray(size_t count, const char *object, const char *function) {
   return static_cast<T *>(AllocOrDie(count * sizeof(T), object, function));
