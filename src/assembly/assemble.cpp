@@ -210,11 +210,14 @@ inline void ProcessOldestHit(FeatureAssemble &job) {
 // prefetches may be dropped by the compiler as free of effects.)
 inline void QueueHit(FeatureAssemble &job, int i, int d, int p, int lo, int hi) {
   const HashDiag &h = job.last_hit;
-  const int32_t *window = h.probe + ((d - gp_delta_stat - 1) & h.mask);
-  Prefetch(window);
-  Prefetch(window + 2 * gp_delta_stat + 1);
+  const int first = (d - gp_delta_stat - 1) & h.mask;
+  Prefetch(h.probe + first);
+  Prefetch(h.probe + first + 2 * gp_delta_stat + 1);
+  Prefetch(h.probe_second + first);
+  Prefetch(h.probe_second + first + 2 * gp_delta_stat + 1);
   Prefetch(&h.buckets[d & h.mask]);
   Prefetch(&job.tuple_table.probe[d & job.tuple_table.mask]);
+  Prefetch(&job.tuple_table.probe_second[d & job.tuple_table.mask]);
   if (job.pending_tail - job.pending_head == HITS_AHEAD) ProcessOldestHit(job);
   job.pending[job.pending_tail++ & (HITS_AHEAD - 1)] = PendingHit{i, d, p, lo, hi};
 }

@@ -34,19 +34,21 @@ HashDiag initHash(int nb_buckets, int nb_elements) {
   const size_t probe_count = size_t(t.mask) + 1 + kProbeMirror;
   const size_t probe_bytes = RoundToLine(probe_count * sizeof(int32_t));
   const size_t element_bytes = size_t(t.nb_elements) * sizeof(HashElement);
-  t.block = static_cast<char *>(TryAllocLarge(bucket_bytes + probe_bytes + element_bytes));
+  t.block = static_cast<char *>(TryAllocLarge(bucket_bytes + 2 * probe_bytes + element_bytes));
   if (t.block) {
     t.buckets = reinterpret_cast<HashBucket *>(t.block);
     t.probe = reinterpret_cast<int32_t *>(t.block + bucket_bytes);
-    t.elements = reinterpret_cast<HashElement *>(t.block + bucket_bytes + probe_bytes);
+    t.probe_second = reinterpret_cast<int32_t *>(t.block + bucket_bytes + probe_bytes);
+    t.elements = reinterpret_cast<HashElement *>(t.block + bucket_bytes + 2 * probe_bytes);
     memset(t.elements, 0, element_bytes);
   } else {
     t.buckets = CallocArray<HashBucket>(size_t(t.nb_buckets), "buckets", "initHash");
     t.probe = AllocArray<int32_t>(probe_count, "buckets", "initHash");
+    t.probe_second = AllocArray<int32_t>(probe_count, "buckets", "initHash");
     t.elements = CallocArray<HashElement>(size_t(t.nb_elements), "elements", "initHash");
   }
   for (int b = 0; b < t.nb_buckets; b++) t.buckets[b].head = t.buckets[b].tail = kHashNil;
-  for (int b = 0; b <= t.mask + kProbeMirror; b++) t.probe[b] = kProbeEmpty;
+  for (int b = 0; b <= t.mask + kProbeMirror; b++) t.probe[b] = t.probe_second[b] = kProbeEmpty;
   for (int k = 0; k < t.nb_elements; k++) {
     HashElement &e = t.elements[k];
     e.prec = e.younger = e.older = kHashNil;
@@ -59,13 +61,26 @@ HashDiag initHash(int nb_buckets, int nb_elements) {
 
 static inline HashBucket &BucketOf(HashDiag *t, int diagonal) { return t->buckets[diagonal & t->mask]; }
 
-// Rewrites the probe of bucket b (and its mirrors) after a change of b.
+// Rewrites the probes of bucket b (and their mirrors) after a change of b.
 static inline void UpdateProbe(HashDiag *t, const HashBucket &b) {
   const int index = static_cast<int>(&b - t->buckets);
-  const int32_t probe = b.head == kHashNil ? kProbeEmpty : b.head == b.tail ? b.head_diagonal : kProbeCrowded;
+  int32_t probe = kProbeEmpty, second = kProbeEmpty;
+  if (b.head != kHashNil) {
+    probe = b.head_diagonal;
+    if (b.head != b.tail) {
+      if (t->elements[b.head].next == b.tail)
+        second = t->elements[b.tail].diagonal;
+      else
+        probe = kProbeCrowded;
+    }
+  }
   t->probe[index] = probe;
+  t->probe_second[index] = second;
   if (index < kProbeMirror)
-    for (int m = index + t->mask + 1; m <= t->mask + kProbeMirror; m += t->mask + 1) t->probe[m] = probe;
+    for (int m = index + t->mask + 1; m <= t->mask + kProbeMirror; m += t->mask + 1) {
+      t->probe[m] = probe;
+      t->probe_second[m] = second;
+    }
 }
 
 // Removes element k from its bucket chain b, keeping the bucket's ends and
@@ -241,11 +256,12 @@ int freeHash(HashDiag *t) {
   } else {
     free(t->buckets);
     free(t->probe);
+    free(t->probe_second);
     free(t->elements);
   }
   t->block = nullptr;
   t->buckets = nullptr;
-  t->probe = nullptr;
+  t->probe = t->probe_second = nullptr;
   t->elements = nullptr;
   t->free_list = t->oldest = t->youngest = kHashNil;
   return 1;
@@ -262,13 +278,16 @@ uint64_t HashMayAnswerWindow(const HashDiag *t, int first, int count, int min_di
   // Entries start .. start + count - 1 (rounded up to 4) exist thanks to the
   // mirror; the bits past count are dropped at the end.
   const int32_t *probe = t->probe + (first & t->mask);
+  const int32_t *second = t->probe_second + (first & t->mask);
   const __m128i step = _mm_set1_epi32(4);
   __m128i diagonal = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
   const __m128i minimum = _mm_set1_epi32(min_diagonal);
   uint64_t marked = 0;
   for (int j = 0; j < count; j += 4) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(probe + j));
-    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi32(p, diagonal), _mm_cmplt_epi32(p, minimum));
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i *>(second + j));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(p, diagonal), _mm_cmplt_epi32(p, minimum)),
+                                     _mm_cmpeq_epi32(q, diagonal));
     marked |= uint64_t(_mm_movemask_ps(_mm_castsi128_ps(hit))) << j;
     diagonal = _mm_add_epi32(diagonal, step);
   }

@@ -8,9 +8,10 @@
 // bucket keeps its chain's first and last elements and the first one's
 // diagonal, so a lookup in an empty bucket or in a chain of one element is
 // decided from the bucket array alone (plus the value read on a match).
-// A compact probe array beside the buckets (4 bytes each) tells empty,
-// single element (its diagonal) or crowded, so that the candidate test of
-// the partner search reads a quarter of the memory, many candidates at once.
+// Two compact probe arrays beside the buckets (4 bytes each) hold the
+// diagonals of a bucket of one or two elements, or tell empty or crowded,
+// so that the candidate test of the partner search reads little memory,
+// many candidates at once, and rarely sends a lookup into a chain.
 #ifndef QARN_ASSEMBLY_HASH_H
 #define QARN_ASSEMBLY_HASH_H
 
@@ -19,10 +20,12 @@
 
 static const int32_t kHashNil = -1;  // "no element" in every link
 
-// Probe of a bucket: its single element's diagonal, or one of these. The
-// values work as the candidate test needs them: "crowded" lies below every
-// minimum diagonal, "empty" equals no diagonal of a search (diagonals stay
-// below INT_MAX; a diagonal equal to it only costs a useless lookup).
+// Probes of a bucket: probe holds the head's diagonal for one or two
+// elements, else one of these; probe_second the second element's diagonal
+// for exactly two, else kProbeEmpty. The values work as the candidate test
+// needs them: "crowded" (three or more) lies below every minimum diagonal,
+// "empty" equals no diagonal of a search (diagonals stay below INT_MAX; a
+// diagonal equal to it only costs a useless lookup).
 static const int32_t kProbeEmpty = INT32_MAX;
 static const int32_t kProbeCrowded = INT32_MIN;
 // Probe entries past the mask repeat the first ones, so that any window of
@@ -49,6 +52,7 @@ struct HashDiag {
   int mask;                // 2^m - 1 for the largest 2^m <= nb_buckets
   HashBucket *buckets;     // chain heads
   int32_t *probe;          // mask + 1 + kProbeMirror probes, see kProbeEmpty
+  int32_t *probe_second;   // as many second probes
   HashElement *elements;   // the pool
   char *block;             // storage of the three arrays, null when allocated apart
   int32_t free_list;       // first free element
@@ -113,10 +117,12 @@ inline bool HashMayAnswerMin(const HashDiag *t, int diagonal, int min_diagonal) 
          ((b.head_diagonal == diagonal) | (b.head != b.tail) | (b.head_diagonal < min_diagonal));
 }
 
-// HashMayAnswerMin read from the probe array (min_diagonal above INT_MIN).
+// The same test from the probes (min_diagonal above INT_MIN), sharper: a
+// bucket of two elements without the diagonal and without a stale head is
+// ruled out too (the lookup would walk its chain in vain).
 inline bool HashProbeMayAnswerMin(const HashDiag *t, int diagonal, int min_diagonal) {
   const int32_t probe = t->probe[diagonal & t->mask];
-  return (probe == diagonal) | (probe < min_diagonal);
+  return (probe == diagonal) | (probe < min_diagonal) | (t->probe_second[diagonal & t->mask] == diagonal);
 }
 
 // Bit j (j < count <= kProbeMirror) set when HashProbeMayAnswerMin holds
@@ -125,10 +131,10 @@ uint64_t HashMayAnswerWindow(const HashDiag *t, int first, int count, int min_di
 // The same, one diagonal after the other (reference of the above).
 uint64_t HashMayAnswerWindowPlain(const HashDiag *t, int first, int count, int min_diagonal);
 
-// False only when the diagonal is certainly absent (from the probe alone).
+// False only when the diagonal is certainly absent (from the probes alone).
 inline bool HashMayHold(const HashDiag *t, int diagonal) {
   const int32_t probe = t->probe[diagonal & t->mask];
-  return (probe == diagonal) | (probe == kProbeCrowded);
+  return (probe == diagonal) | (probe == kProbeCrowded) | (t->probe_second[diagonal & t->mask] == diagonal);
 }
 
 inline int delHash(HashDiag *t, int diagonal) {

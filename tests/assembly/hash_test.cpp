@@ -59,9 +59,13 @@ std::string Breach(const HashDiag &t) {
       prec = e;
     }
     if (At(t, t.buckets[b].tail) != prec) return "tail is not the chain's last element";
-    const int32_t probe = !head ? kProbeEmpty : head == prec ? head->diagonal : kProbeCrowded;
+    const std::vector<int> chain = Chain(t, b);
+    int32_t probe = kProbeEmpty, second = kProbeEmpty;
+    if (chain.size() == 1 || chain.size() == 2) probe = chain[0];
+    if (chain.size() == 2) second = chain[1];
+    if (chain.size() > 2) probe = kProbeCrowded;
     for (int m = b; m <= t.mask + kProbeMirror; m += t.mask + 1)
-      if (t.probe[m] != probe) return "probe does not describe its bucket";
+      if (t.probe[m] != probe || t.probe_second[m] != second) return "probes do not describe their bucket";
   }
   for (int b = t.mask + 1; b < t.nb_buckets; b++)
     if (t.buckets[b].head != kHashNil) return "bucket above the mask in use";
@@ -261,23 +265,27 @@ TEST(HashDiag, MatchesReferenceOnRandomOperations) {
           int minimum = d - int(rng() % 20);
           // The bucket-only pre-check may only rule out lookups that find
           // nothing and purge nothing.
+          // So may the sharper test of the probes.
           const bool may_answer = HashMayAnswerMin(&t, d, minimum);
+          const bool probe_may_answer = HashProbeMayAnswerMin(&t, d, minimum);
+          ASSERT_TRUE(may_answer || !probe_may_answer) << "seed " << seed << " step " << step;
           const std::vector<int> before = AgeOrder(t);
           const intptr_t expected_value = model.GetMin(d, minimum);
           ASSERT_EQ(getHashValueMin(&t, d, minimum), expected_value) << "seed " << seed << " step " << step;
-          if (!may_answer) {
+          if (!probe_may_answer) {
             ASSERT_EQ(expected_value, -1) << "seed " << seed << " step " << step;
             ASSERT_EQ(AgeOrder(t), before) << "seed " << seed << " step " << step;
           }
         } else if (op < 90) {
-          // The probe array agrees with the bucket-only pre-check, one
-          // diagonal at a time and in whole windows.
+          // A whole window of probe tests at once gives the tests one by
+          // one; the removal test holds whenever the diagonal is stored.
           int minimum = d - int(rng() % 20);
           int count = 1 + int(rng() % kProbeMirror);
           uint64_t plain = HashMayAnswerWindowPlain(&t, d, count, minimum);
           ASSERT_EQ(HashMayAnswerWindow(&t, d, count, minimum), plain) << "seed " << seed << " step " << step;
           for (int j = 0; j < count; j++)
-            ASSERT_EQ((plain >> j) & 1, uint64_t(HashMayAnswerMin(&t, d + j, minimum))) << "seed " << seed;
+            ASSERT_EQ((plain >> j) & 1, uint64_t(HashProbeMayAnswerMin(&t, d + j, minimum))) << "seed " << seed;
+          ASSERT_TRUE(HashMayHold(&t, d) || model.Get(d) == -1) << "seed " << seed << " step " << step;
         } else if (op < 99) {
           ASSERT_EQ(delHash(&t, d), model.Del(d)) << "seed " << seed << " step " << step;
         } else {
