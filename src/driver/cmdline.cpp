@@ -330,7 +330,9 @@ void Separator() { fprintf(stderr, "%79s\n", ""); }
 const char *const kExtensionLines[] = {
     "      -        standard input as a FASTA file (for one of the two files)\n",
     "      gzip     gzip-compressed FASTA files are read directly (bgzip too)\n",
-    "      -d paf|maf|blast  PAF, MAF or BLAST+ tabular (-outfmt 6) report\n",
+    "      -d paf   PAF report: one line per alignment, its CIGAR in the cg:Z: tag\n",
+    "      -d maf   MAF report (##maf version=1), read by LAST's maf-convert\n",
+    "      -d blast BLAST+ tabular report (the 12 columns of -outfmt 6)\n",
     "      -S 0     search every query record, one after another\n",
 };
 
