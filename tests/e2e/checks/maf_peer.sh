@@ -10,6 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../support/peers.sh"
 need_peer maf-convert  # Debian package last-align
 need_peer last-dotplot
+# last-dotplot draws with PIL, in Debian's python3.
+need_peer python3-pil /usr/bin/python3 -c 'import PIL'
 fixtures=$here/../fixtures
 examples=$here/../../../examples
 work=$(mktemp -d)
