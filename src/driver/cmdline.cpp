@@ -41,6 +41,9 @@ struct Option {
   // Tighter upper bound where larger values would overflow the arithmetic
   // that uses them (0: none); refused with a message naming the range.
   long long usable_high = 0;
+  // An option of the extension block: a value outside low .. high is
+  // refused with a message naming the range.
+  bool names_range = false;
 };
 
 // Group sizes up to this keep twice the group size inside an int, as the
@@ -74,6 +77,7 @@ const Option kOptions[] = {
     {"-v", "--version", Kind::Version, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {"-Helem", nullptr, Kind::Int, &gp_hash_element, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-Hsize", nullptr, Kind::Int, &gp_hash_size, nullptr, nullptr, nullptr, 0, INT_MAX},
+    {"-t", "--threads", Kind::Int, &gp_threads, nullptr, nullptr, nullptr, 1, QARN_MAX_THREADS, 0, true},
 };
 
 const Option *FindOption(const char *word) {
@@ -115,6 +119,11 @@ size_t ConvertRealField(const char *text, double *value) {
 void StoreInt(const Option &option, const char *word, const char *value) {
   long v;
   if (!ConvertInt(value, &v)) CommandLineError({"\"", word, "\" is not followed by an integer"});
+  if (!InRange(double(v), option) && option.names_range) {
+    char range[64];
+    snprintf(range, sizeof range, "%.0f to %.0f", option.low, option.high);
+    CommandLineError({"\"", word, "\" is followed by an integer outside the valid range (", range, ")"});
+  }
   if (!InRange(double(v), option))
     CommandLineError({"\"", word, "\" is followed by an integer outside the valid range"});
   if (option.usable_high && v > option.usable_high) {
@@ -334,6 +343,7 @@ const char *const kExtensionLines[] = {
     "      -d maf   MAF report (##maf version=1), read by LAST's maf-convert\n",
     "      -d blast BLAST+ tabular report (the 12 columns of -outfmt 6)\n",
     "      -S 0     search every query record, one after another\n",
+    "      -t <int> threads, 1 to 64 (default 2: one per strand), or --threads <int>\n",
 };
 
 void UsageExtensions() {

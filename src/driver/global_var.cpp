@@ -27,6 +27,7 @@ double gp_k_blast;
 FILE *gv_outstream;
 int gp_matrix_preset;
 int gp_t;
+int gp_threads;
 
 char *gp_motifs[QARN_MAX_SEEDS];
 int gp_nb_seeds;
@@ -100,6 +101,7 @@ void ResetParameters() {
   gv_outstream = nullptr;
   gp_matrix_preset = QARN_DEFAULT_PRESET;
   gp_t = 1;
+  gp_threads = 2;
 
   gp_alpha = 0.05;
   gp_mutations = 0.25;

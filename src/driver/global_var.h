@@ -16,6 +16,7 @@ constexpr int QARN_UNSET_MATCH = 0x7fffffff;
 constexpr int QARN_UNSET_SCORE = -2147483647;  // 0x80000001
 constexpr int QARN_MAX_SEEDS = 32;             // table size; -p accepts 31
 constexpr int QARN_DEFAULT_PRESET = 3;
+constexpr int QARN_MAX_THREADS = 64;           // -t accepts 1 to this
 // Entries of a strand job's scratch table buffer01 (one more is allocated).
 constexpr int QARN_SCRATCH_SIZE = 8388608;
 
@@ -47,6 +48,7 @@ extern double gp_k_blast;           // -L Karlin-Altschul K (0 = compute)
 extern FILE *gv_outstream;          // -o report stream, null = standard output
 extern int gp_matrix_preset;        // -M preset row, default 3
 extern int gp_t;                    // tolerated percent of the key frequency threshold
+extern int gp_threads;              // -t threads a run may use (2: one per strand)
 
 // ---- seed patterns ----
 extern char *gp_motifs[QARN_MAX_SEEDS];        // pattern texts, owned

@@ -56,6 +56,7 @@ struct FeatureAssemble {
   int strand;                           // 0 forward, 1 reverse complement
   // Progress report at each hand-off (done of total scan positions); null: none.
   void (*on_progress)(FeatureAssemble *job, int done, int total);
+  void *progress_context;               // what on_progress reports to, its own business
 
   // ---- seed assembly ----
   const QueryIndex *index;              // key index of the indexed side, read-only

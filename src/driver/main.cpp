@@ -12,6 +12,7 @@
 #include "driver/fatal.h"
 #include "driver/global_var.h"
 #include "driver/job.h"
+#include "driver/record_pool.h"
 #include "dynprog/prdyn.h"
 #include "grouping/regroup.h"
 #include "input/fasta.h"
@@ -91,36 +92,103 @@ void PostProcess(FeatureAssemble *job, const char *reverse) {
   LapStageClock(job, &job->clock_post);
 }
 
-void forward(FeatureAssemble *job) {
+// Seed assembly and tuple-list alignment of one strand job over query_strand
+// (the query record, or its reverse complement for the reverse job).
+void AssembleStrand(FeatureAssemble *job, const char *query_strand) {
   if (UsesTwoSequenceAssembly())
-    MultiAssemble_Double(job->query, job->query_size, gp_text, gp_textsize, job->nb_text_chunks,
+    MultiAssemble_Double(query_strand, job->query_size, gp_text, gp_textsize, job->nb_text_chunks,
                          job->text_chunkname, job->text_chunksize, job->text_chunkstart, job);
-  else
+  else if (job->strand == 0)
     Assemble_Single(job->query, job->query_size, job);
+  else
+    Assemble_SingleRev(query_strand, job->query, job->query_size, job);
+}
+
+void FinishForward(FeatureAssemble *job) {
   PostProcess(job, nullptr);
   alignment_score(job->query, gp_text, job->text_chunkstart, job->first_MA, 0);
 }
 
-void reverse_job(FeatureAssemble *job, QuerySelection &selection) {
-  FillJobInputs(job, selection, 1);
-  if (!job->buffer01) initialise_alignment(QARN_SCRATCH_SIZE, job);
-  CreateReverseComplement(selection.query, selection.size, &selection.reverse);
-  if (UsesTwoSequenceAssembly())
-    MultiAssemble_Double(selection.reverse, job->query_size, gp_text, gp_textsize, job->nb_text_chunks,
-                         job->text_chunkname, job->text_chunksize, job->text_chunkstart, job);
-  else
-    Assemble_SingleRev(selection.reverse, job->query, job->query_size, job);
-  PostProcess(job, selection.reverse);
+void forward(FeatureAssemble *job) {
+  AssembleStrand(job, job->query);
+  FinishForward(job);
 }
 
-void StartForwardJob(SearchRun &run) {
+void PrepareForwardJob(SearchRun &run) {
   FeatureAssemble *job = &run.jobs[0];
   FillJobInputs(job, run.selection, 0);
   if (!job->buffer01) initialise_alignment(QARN_SCRATCH_SIZE, job);
-  if (StartWorkerThread(&run.worker, job, forward) != 0)
+}
+
+void PrepareReverseJob(SearchRun &run) {
+  FeatureAssemble *job = &run.jobs[1];
+  QuerySelection &selection = run.selection;
+  FillJobInputs(job, selection, 1);
+  if (!job->buffer01) initialise_alignment(QARN_SCRATCH_SIZE, job);
+  CreateReverseComplement(selection.query, selection.size, &selection.reverse);
+}
+
+void reverse_job(SearchRun &run) {
+  PrepareReverseJob(run);
+  AssembleStrand(&run.jobs[1], run.selection.reverse);
+  PostProcess(&run.jobs[1], run.selection.reverse);
+}
+
+void StartWorker(SearchRun &run, void (*routine)(FeatureAssemble *)) {
+  if (StartWorkerThread(&run.worker, &run.jobs[0], routine) != 0)
     Fatal(1, "ERROR:QARN Can not create thread\nUse Qarn mono thread");
   run.worker_running = true;
 }
+
+void JoinWorker(SearchRun &run) {
+  if (!run.worker_running) return;
+  run.worker_running = false;
+  JoinWorkerThread(&run.worker);
+}
+
+// The strand jobs side by side: the forward one in the worker thread.
+void SearchStrandsSideBySide(SearchRun &run) {
+  if (gp_reverse != 1) {
+    PrepareForwardJob(run);
+    StartWorker(run, forward);
+  }
+  if (gp_reverse != 0) reverse_job(run);
+  JoinWorker(run);
+}
+
+// One thread: the forward job, then the reverse one.
+void SearchStrandsInTurn(SearchRun &run) {
+  if (gp_reverse != 1) {
+    PrepareForwardJob(run);
+    forward(&run.jobs[0]);
+  }
+  if (gp_reverse != 0) reverse_job(run);
+}
+
+// The subject records shared out to gp_threads workers, then the
+// post-processing of the strands side by side.
+void SearchStrandsInPool(SearchRun &run) {
+  FeatureAssemble *jobs[2];
+  const char *indexed[2];
+  int nb_jobs = 0;
+  if (gp_reverse != 1) {
+    PrepareForwardJob(run);
+    jobs[nb_jobs] = &run.jobs[0];
+    indexed[nb_jobs++] = run.selection.query;
+  }
+  if (gp_reverse != 0) {
+    PrepareReverseJob(run);
+    jobs[nb_jobs] = &run.jobs[1];
+    indexed[nb_jobs++] = run.selection.reverse;
+  }
+  SearchRecordsInPool(jobs, indexed, nb_jobs, gp_threads, gp_text, gp_textsize);
+  if (gp_reverse != 1) StartWorker(run, FinishForward);
+  if (gp_reverse != 0) PostProcess(&run.jobs[1], run.selection.reverse);
+  JoinWorker(run);
+}
+
+// More threads than strand jobs serve a subject of several records.
+bool UsesRecordPool() { return gp_threads > 2 && UsesTwoSequenceAssembly() && gp_nb_text_chunks > 1; }
 
 void LoadSequences() {
   if (gp_nbfiles == 2) {
@@ -244,15 +312,14 @@ void SearchSelectedRecord(SearchRun &run, bool every_record, bool last_record) {
   ResetStages();
   time_spent = int(time(nullptr));
 
-  FeatureAssemble &fw = run.jobs[0], &rv = run.jobs[1];
-  RestartFeatureAssemble(&fw);
-  if (gp_reverse != 1) StartForwardJob(run);
-  RestartFeatureAssemble(&rv);
-  if (gp_reverse != 0) reverse_job(&rv, run.selection);
-  if (run.worker_running) {
-    run.worker_running = false;
-    JoinWorkerThread(&run.worker);
-  }
+  RestartFeatureAssemble(&run.jobs[0]);
+  RestartFeatureAssemble(&run.jobs[1]);
+  if (UsesRecordPool())
+    SearchStrandsInPool(run);
+  else if (gp_threads == 1)
+    SearchStrandsInTurn(run);
+  else
+    SearchStrandsSideBySide(run);
 
   JoinResultLists(run);
   SumJobCounters(run);

@@ -20,15 +20,26 @@ uint64_t NonNegative(int v) { return v < 0 ? 0 : (uint64_t)v; }
 
 }  // namespace
 
-int Display_Progress(int done, int total, FeatureAssemble *job) {
+int ProgressDotsTarget(int done, int total) {
   // 64-bit unsigned products: done x 80 and 79 x total cannot overflow.
   const uint64_t limit = NonNegative(done) * (gp_reverse == 2 ? 40u : 80u);
   const uint64_t whole = NonNegative(total);
-  while ((uint64_t)job->progress_dots * whole < limit && job->progress_dots <= kMaxDots) {
+  if (limit == 0) return 1;
+  if (whole == 0) return kMaxDots + 1;
+  const uint64_t needed = (limit + whole - 1) / whole;  // least n with n x total >= limit
+  return needed > uint64_t(kMaxDots) ? kMaxDots + 1 : int(needed);
+}
+
+void WriteProgressDots(FeatureAssemble *job, int target) {
+  while (job->progress_dots < target) {
     fputc('.', stderr);
     fflush(NULL);
     job->progress_dots++;
   }
+}
+
+int Display_Progress(int done, int total, FeatureAssemble *job) {
+  WriteProgressDots(job, ProgressDotsTarget(done, total));
   return 0;
 }
 

@@ -10,6 +10,16 @@
 
 struct FeatureAssemble;
 
+// Progress dots: at each report of done of total scan positions the job's
+// dot counter (one more than the dots written, 80 at most) rises to
+// ProgressDotsTarget, the least n with n x total >= done x 40 when both
+// strands are searched (x 80 otherwise). The target depends on done and
+// total alone, so a job's dots come to the same count whatever order its
+// reports arrive in.
+int ProgressDotsTarget(int done, int total);
+// Writes the dots that bring the job's counter up to target (none when it
+// is there already).
+void WriteProgressDots(FeatureAssemble *job, int target);
 int Display_Progress(int done, int total, FeatureAssemble *job);
 int Display_Params();
 int Display_Stats(FeatureAssemble jobs[2]);

@@ -89,7 +89,8 @@ const std::string kExtensionBlock =
     "      -d paf   PAF report: one line per alignment, its CIGAR in the cg:Z: tag\n"
     "      -d maf   MAF report (##maf version=1), read by LAST's maf-convert\n"
     "      -d blast BLAST+ tabular report (the 12 columns of -outfmt 6)\n"
-    "      -S 0     search every query record, one after another\n";
+    "      -S 0     search every query record, one after another\n"
+    "      -t <int> threads, 1 to 64 (default 2: one per strand), or --threads <int>\n";
 
 const std::string kDefaultUsage = kSpecifiedUsage + kExtensionBlock;
 

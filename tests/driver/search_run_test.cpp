@@ -271,6 +271,47 @@ TEST(SearchRun, ThrowingFatalEndsRunsInsideOneProcess) {
   rmdir(dir.c_str());
 }
 
+// The record pool in the throwing mode: tables that cannot be had end the
+// run with the allocation error once, before any worker starts, and the
+// next runs, with the pool and without, give the golden report.
+TEST(SearchRun, ThrowingFatalInTheRecordPoolLeavesAFreshState) {
+  const std::string e2e = std::string(QARN_TEST_DATA) + "/e2e/";
+  const std::string dir = TempDir();
+  const std::string report = dir + "/report", statuses = dir + "/statuses";
+  auto run_in_process = [&](std::vector<std::string> args) {
+    ResetProcessState();
+    args.insert(args.begin(), "qarn");
+    for (const char *file : {"fixtures/multi_query.fa", "fixtures/multi_subject.fa"}) args.push_back(e2e + file);
+    args.push_back("-o");
+    args.push_back(report);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return qarn_main(int(argv.size()) - 1, argv.data());
+  };
+  ChildResult run = RunInChild([&] {
+    SetFatalMode(FatalMode::kThrow);
+    FILE *out = fopen(statuses.c_str(), "w");
+    fprintf(out, "%d", run_in_process({"-t", "8", "-Hsize", "2147483647"}));
+    fprintf(out, " %d", run_in_process({"-t", "8"}));
+    const std::string golden = Slurp(e2e + "cases/multi_records_positions/stdout");
+    fprintf(out, " %d", Slurp(report) == golden);
+    fprintf(out, " %d", run_in_process({"-t", "1"}));
+    fprintf(out, " %d", Slurp(report) == golden);
+    fclose(out);
+    ResetProcessState();
+    exit(0);
+  });
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Slurp(statuses), "255 0 1 0 1");
+  const std::string error = "* Allocation Error :";
+  ASSERT_NE(run.err.find(error), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(error, run.err.find(error) + 1), std::string::npos) << run.err;
+  unlink(report.c_str());
+  unlink(statuses.c_str());
+  rmdir(dir.c_str());
+}
+
 // In the throwing mode a run ended inside the worker thread is handed to
 // the thread that joins it, with its status.
 TEST(SearchRun, ThrowingFatalInTheWorkerReachesTheJoin) {

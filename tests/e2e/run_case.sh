@@ -15,9 +15,13 @@
 #             (tests/e2e/ as its argument), making inputs too large for the
 #             repository; cmd names that folder @WORK@, and the outputs are
 #             compared with its path written back as @WORK@
+# A third argument names a folder that receives what the run gave (stdout,
+# stderr, status and out when there is one, the scratch folder's path
+# written as @WORK@), for comparisons between runs.
 set -u
 qarn=$1
 case_dir=$2
+keep=${3:-}
 e2e_dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,6 +42,13 @@ fi
 status=$?
 if [ -f "$case_dir/setup" ]; then
   sed -i "s#$inputs#@WORK@#g" "$work/stdout" "$work/stderr"
+fi
+
+if [ -n "$keep" ]; then
+  for file in stdout stderr out; do
+    if [ -f "$work/$file" ]; then sed "s#$work#@WORK@#g" "$work/$file" >"$keep/$file" || exit 2; fi
+  done
+  echo "$status" >"$keep/status"
 fi
 
 expected_status=0

@@ -77,6 +77,27 @@ TEST_F(RunReport, ProgressProductsDoNotOverflow) {
   EXPECT_EQ(GetCapturedStderr(), std::string(40, '.'));
 }
 
+// Records searched in parallel report their progress out of order: the dot
+// count depends only on the set of reports.
+TEST_F(RunReport, ProgressReportsInAnyOrderGiveTheSameDots) {
+  gp_reverse = 2;
+  const int reports[][2] = {{0, 999}, {300, 999}, {8192, 9999}, {777, 999}, {1000, 1000}, {20, 1000}};
+  CaptureStderr();
+  for (const auto &r : reports) Display_Progress(r[0], r[1], &job);
+  const std::string in_order = GetCapturedStderr();
+  FeatureAssemble other;
+  InitFeatureAssemble(&other);
+  CaptureStderr();
+  for (int k = 5; k >= 0; k--) Display_Progress(reports[k][0], reports[k][1], &other);
+  EXPECT_EQ(GetCapturedStderr(), in_order);
+  EXPECT_EQ(other.progress_dots, job.progress_dots);
+  // 8192 x 40 / 9999 needs 33 dots of counter: 32 written.
+  EXPECT_EQ(in_order, std::string(39, '.'));
+  EXPECT_EQ(ProgressDotsTarget(8192, 9999), 33);
+  EXPECT_EQ(ProgressDotsTarget(0, 0), 1);
+  EXPECT_EQ(ProgressDotsTarget(1, 0), 80);
+}
+
 TEST_F(RunReport, ParamsWithOneFile) {
   gp_nbfiles = 1;
   strcpy(gp_files[0], "seq.fa");
