@@ -24,6 +24,11 @@
 #include "stats/util.h"
 #include "test_support.h"
 
+// Sanitizer builds: an allocation that cannot be had returns null, as the C
+// library's does, so that the tests see the program's own allocation error.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char *__tsan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 struct ChildResult {
