@@ -49,21 +49,27 @@ HashDiag initHash(int nb_buckets, int nb_elements) {
   }
   for (int b = 0; b < t.nb_buckets; b++) t.buckets[b].head = t.buckets[b].tail = kHashNil;
   for (int b = 0; b <= t.mask + kProbeMirror; b++) t.probe[b] = t.probe_second[b] = kProbeEmpty;
-  for (int k = 0; k < t.nb_elements; k++) {
-    HashElement &e = t.elements[k];
-    e.prec = e.younger = e.older = kHashNil;
-  }
+  for (int k = 0; k < t.nb_elements; k++) t.elements[k].younger = t.elements[k].older = kHashNil;
   FillFreeList(&t);
   t.oldest = kHashNil;
   t.youngest = kHashNil;
   return t;
 }
 
-static inline HashBucket &BucketOf(HashDiag *t, int diagonal) { return t->buckets[diagonal & t->mask]; }
+// Sets the probes of bucket index (and their mirrors).
+static inline void SetProbes(HashDiag *t, int index, int32_t probe, int32_t second) {
+  t->probe[index] = probe;
+  t->probe_second[index] = second;
+  if (index < kProbeMirror)
+    for (int m = index + t->mask + 1; m <= t->mask + kProbeMirror; m += t->mask + 1) {
+      t->probe[m] = probe;
+      t->probe_second[m] = second;
+    }
+}
 
-// Rewrites the probes of bucket b (and their mirrors) after a change of b.
-static inline void UpdateProbe(HashDiag *t, const HashBucket &b) {
-  const int index = static_cast<int>(&b - t->buckets);
+// Rewrites the probes of bucket index from its chain (after a removal).
+static inline void UpdateProbes(HashDiag *t, int index) {
+  const HashBucket &b = t->buckets[index];
   int32_t probe = kProbeEmpty, second = kProbeEmpty;
   if (b.head != kHashNil) {
     probe = b.head_diagonal;
@@ -74,31 +80,23 @@ static inline void UpdateProbe(HashDiag *t, const HashBucket &b) {
         probe = kProbeCrowded;
     }
   }
-  t->probe[index] = probe;
-  t->probe_second[index] = second;
-  if (index < kProbeMirror)
-    for (int m = index + t->mask + 1; m <= t->mask + kProbeMirror; m += t->mask + 1) {
-      t->probe[m] = probe;
-      t->probe_second[m] = second;
-    }
+  SetProbes(t, index, probe, second);
 }
 
-// Removes element k from its bucket chain b, keeping the bucket's ends and
-// head diagonal.
-static inline void UnlinkFromBucket(HashDiag *t, HashBucket &b, int32_t k) {
+// Removes element k from chain index, where it follows element before
+// (kHashNil: k is the head), keeping the bucket's ends and head diagonal.
+static inline void UnlinkFromBucket(HashDiag *t, int index, int32_t k, int32_t before) {
   HashElement *pool = t->elements;
-  HashElement &e = pool[k];
-  if (e.prec != kHashNil) {
-    pool[e.prec].next = e.next;
+  HashBucket &b = t->buckets[index];
+  const int32_t next = pool[k].next;
+  if (before != kHashNil) {
+    pool[before].next = next;
   } else {
-    b.head = e.next;
-    if (e.next != kHashNil) b.head_diagonal = pool[e.next].diagonal;
+    b.head = next;
+    if (next != kHashNil) b.head_diagonal = pool[next].diagonal;
   }
-  if (e.next != kHashNil)
-    pool[e.next].prec = e.prec;
-  else
-    b.tail = e.prec;
-  UpdateProbe(t, b);
+  if (next == kHashNil) b.tail = before;
+  UpdateProbes(t, index);
 }
 
 // Removes element k from the insertion list.
@@ -127,19 +125,25 @@ static inline void AppendYoungest(HashDiag *t, int32_t k) {
   t->youngest = k;
 }
 
-// Appends element k (its diagonal already set) at the end of chain b.
-static inline void AppendToBucket(HashDiag *t, HashBucket &b, int32_t k) {
+// Appends element k (its diagonal already set) at the end of chain index.
+// The probes follow from the bucket alone, without reading the chain:
+// empty -> one, one -> two, two or more -> crowded.
+static inline void AppendToBucket(HashDiag *t, int index, int32_t k) {
   HashElement &e = t->elements[k];
+  HashBucket &b = t->buckets[index];
   e.next = kHashNil;
-  e.prec = b.tail;
-  if (b.tail != kHashNil) {
-    t->elements[b.tail].next = k;
-  } else {
+  if (b.tail == kHashNil) {
     b.head = k;
     b.head_diagonal = e.diagonal;
+    SetProbes(t, index, e.diagonal, kProbeEmpty);
+  } else {
+    if (b.head == b.tail)
+      SetProbes(t, index, b.head_diagonal, e.diagonal);
+    else
+      SetProbes(t, index, kProbeCrowded, kProbeEmpty);
+    t->elements[b.tail].next = k;
   }
   b.tail = k;
-  UpdateProbe(t, b);
 }
 
 static inline void PushFree(HashDiag *t, int32_t k) {
@@ -147,9 +151,10 @@ static inline void PushFree(HashDiag *t, int32_t k) {
   t->free_list = k;
 }
 
-// Takes element k out of the table and puts it on the free list.
-static inline void Release(HashDiag *t, HashBucket &b, int32_t k) {
-  UnlinkFromBucket(t, b, k);
+// Takes element k, after element before in chain index, out of the table
+// and puts it on the free list.
+static inline void Release(HashDiag *t, int index, int32_t k, int32_t before) {
+  UnlinkFromBucket(t, index, k, before);
   UnlinkFromAge(t, k);
   PushFree(t, k);
 }
@@ -163,17 +168,33 @@ static inline int32_t TakeElement(HashDiag *t) {
     return k;
   }
   k = t->oldest;
-  UnlinkFromBucket(t, BucketOf(t, t->elements[k].diagonal), k);
+  UnlinkFromBucket(t, t->elements[k].diagonal & t->mask, k, kHashNil);
   UnlinkFromAge(t, k);
   return k;
 }
 
-// Moves element k, found in chain b, to the young end of the insertion list
-// and to the end of its chain.
-static inline void Refresh(HashDiag *t, HashBucket &b, int32_t k) {
-  if (b.tail != k) {
-    UnlinkFromBucket(t, b, k);
-    AppendToBucket(t, b, k);
+// The element holding the diagonal in chain index, kHashNil when absent;
+// *before gets the element before it in the chain (kHashNil for the head).
+static inline int32_t FindInChain(const HashDiag *t, int index, int diagonal, int32_t *before) {
+  const HashBucket &b = t->buckets[index];
+  *before = kHashNil;
+  if (b.head == kHashNil) return kHashNil;
+  if (b.head_diagonal == diagonal) return b.head;
+  if (b.head == b.tail) return kHashNil;
+  for (int32_t e = b.head, k = t->elements[e].next; k != kHashNil; e = k, k = t->elements[k].next)
+    if (t->elements[k].diagonal == diagonal) {
+      *before = e;
+      return k;
+    }
+  return kHashNil;
+}
+
+// Moves element k, found in chain index after element before, to the young
+// end of the insertion list and to the end of its chain.
+static inline void Refresh(HashDiag *t, int index, int32_t k, int32_t before) {
+  if (t->buckets[index].tail != k) {
+    UnlinkFromBucket(t, index, k, before);
+    AppendToBucket(t, index, k);
   }
   if (k != t->youngest) {
     UnlinkFromAge(t, k);
@@ -182,12 +203,17 @@ static inline void Refresh(HashDiag *t, HashBucket &b, int32_t k) {
 }
 
 // With the pool full, the next insertion recycles the oldest element: asks
-// for its bucket and for the element after it (the oldest one then) ahead
-// of time, both at random places of the table.
+// ahead of time for what that reads and writes, all at random places of
+// the table: its bucket and probes, the element after it in its chain (the
+// new head) and the one after it in age (the oldest one then).
 static inline void FetchNextRecycled(const HashDiag *t) {
 #if defined(__GNUC__)
   const HashElement &oldest = t->elements[t->oldest];
-  __builtin_prefetch(&t->buckets[oldest.diagonal & t->mask]);
+  const int index = oldest.diagonal & t->mask;
+  __builtin_prefetch(&t->buckets[index]);
+  __builtin_prefetch(&t->probe[index], 1);
+  __builtin_prefetch(&t->probe_second[index], 1);
+  if (oldest.next != kHashNil) __builtin_prefetch(&t->elements[oldest.next]);
   if (oldest.younger != kHashNil) __builtin_prefetch(&t->elements[oldest.younger]);
 #else
   (void)t;
@@ -196,18 +222,19 @@ static inline void FetchNextRecycled(const HashDiag *t) {
 
 int putHashOneDiagValue(HashDiag *t, int diagonal, intptr_t value) {
   HashElement *pool = t->elements;
-  HashBucket &b = BucketOf(t, diagonal);
-  int32_t k = HashFind(t, diagonal);
+  const int index = diagonal & t->mask;
+  int32_t before;
+  int32_t k = FindInChain(t, index, diagonal, &before);
   if (k != kHashNil) {
-    Refresh(t, b, k);
+    Refresh(t, index, k, before);
     pool[k].value = value;
     return 1;
   }
-  k = TakeElement(t);  // may empty b when recycling its only element
+  k = TakeElement(t);  // may empty the bucket when recycling its only element
   AppendYoungest(t, k);
   pool[k].diagonal = diagonal;
   pool[k].value = value;
-  AppendToBucket(t, b, k);
+  AppendToBucket(t, index, k);
   if (t->free_list == kHashNil) FetchNextRecycled(t);
   return 1;
 }
@@ -220,28 +247,31 @@ intptr_t HashFindBeyondHead(const HashDiag *t, const HashBucket &b, int diagonal
 }
 
 intptr_t HashPurgeAndGet(HashDiag *t, int diagonal, int min_diagonal) {
-  HashBucket &b = BucketOf(t, diagonal);
+  const int index = diagonal & t->mask;
+  const HashBucket &b = t->buckets[index];
   while (b.head != kHashNil && b.head_diagonal < min_diagonal) {
     int32_t k = b.head;
-    Release(t, b, k);
+    Release(t, index, k, kHashNil);
     if (t->elements[k].diagonal == diagonal || b.head == kHashNil) return -1;
   }
   return getHashValue(t, diagonal);
 }
 
 int HashDeleteInChain(HashDiag *t, int diagonal) {
-  int32_t k = HashFind(t, diagonal);
+  const int index = diagonal & t->mask;
+  int32_t before;
+  int32_t k = FindInChain(t, index, diagonal, &before);
   if (k == kHashNil) return -1;
-  Release(t, BucketOf(t, diagonal), k);
+  Release(t, index, k, before);
   return 1;
 }
 
 int resetHash(HashDiag *t) {
   for (int32_t k = t->oldest; k != kHashNil;) {
     int32_t younger = t->elements[k].younger;
-    HashBucket &b = BucketOf(t, t->elements[k].diagonal);
-    b.head = b.tail = kHashNil;
-    UpdateProbe(t, b);
+    const int index = t->elements[k].diagonal & t->mask;
+    t->buckets[index].head = t->buckets[index].tail = kHashNil;
+    SetProbes(t, index, kProbeEmpty, kProbeEmpty);
     PushFree(t, k);
     k = younger;
   }

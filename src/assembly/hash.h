@@ -4,9 +4,10 @@
 // update, oldest first; an insertion into a full pool recycles the oldest.
 // Bucket chains keep the insertion order, so the oldest element of the
 // table is always the first of its chain.
-// Elements are linked by 32-bit pool indices (kHashNil for none). Each
-// bucket keeps its chain's first and last elements and the first one's
-// diagonal, so a lookup in an empty bucket or in a chain of one element is
+// Elements are linked by 32-bit pool indices (kHashNil for none); bucket
+// chains only forward (an element leaves its chain behind the element found
+// before it on the way to it, or as its head). Each bucket keeps its
+// chain's first and last elements and the first one's diagonal, so a lookup in an empty bucket or in a chain of one element is
 // decided from the bucket array alone (plus the value read on a match).
 // Two compact probe arrays beside the buckets (4 bytes each) hold the
 // diagonals of a bucket of one or two elements, or tell empty or crowded,
@@ -36,7 +37,6 @@ struct HashElement {
   intptr_t value;   // stored position or Tuple reference
   int32_t diagonal; // key
   int32_t next;     // next in bucket chain, or in the free list
-  int32_t prec;     // previous in bucket chain, kHashNil for the first
   int32_t younger;  // next (more recent) in the insertion list
   int32_t older;    // previous (older) in the insertion list
 };
@@ -106,20 +106,11 @@ inline intptr_t getHashValueMin(HashDiag *t, int diagonal, int min_diagonal) {
 }
 
 // False only when getHashValueMin(t, diagonal, min_diagonal) would return -1
-// and change nothing: the bucket is empty, or holds a single element of
-// another diagonal that is not below min_diagonal. Read from the bucket
-// array alone, without branches (whether a bucket is in use follows no
-// pattern a branch predictor could learn). Removing elements from the
-// bucket's chain keeps a false answer false.
-inline bool HashMayAnswerMin(const HashDiag *t, int diagonal, int min_diagonal) {
-  const HashBucket &b = t->buckets[diagonal & t->mask];
-  return (b.head != kHashNil) &
-         ((b.head_diagonal == diagonal) | (b.head != b.tail) | (b.head_diagonal < min_diagonal));
-}
-
-// The same test from the probes (min_diagonal above INT_MIN), sharper: a
-// bucket of two elements without the diagonal and without a stale head is
-// ruled out too (the lookup would walk its chain in vain).
+// and change nothing (min_diagonal above INT_MIN): the bucket is empty, or
+// holds one or two elements of other diagonals and no head below
+// min_diagonal. Read from the probes alone, without branches (whether a
+// bucket is in use follows no pattern a branch predictor could learn).
+// Removing elements from the bucket's chain keeps a false answer false.
 inline bool HashProbeMayAnswerMin(const HashDiag *t, int diagonal, int min_diagonal) {
   const int32_t probe = t->probe[diagonal & t->mask];
   return (probe == diagonal) | (probe < min_diagonal) | (t->probe_second[diagonal & t->mask] == diagonal);
