@@ -92,6 +92,14 @@ void FreeMA(MA *m) {
   free(m);
 }
 
+void FreeMAList(MA *first) {
+  while (first) {
+    MA *next = first->next;
+    FreeMA(first);
+    first = next;
+  }
+}
+
 // Stable split of list on one score bit, then each part sorted on the lower
 // bits; the set-bit part comes first. Stores the result's ends.
 static void SortOnBit(MA *list, unsigned bit, MA **first, MA **last) {

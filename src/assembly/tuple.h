@@ -45,6 +45,7 @@ int LeftCorrection_MA(MA *m, int offset);
 void FreeTuple(Tuple *t);
 void FreeTupleList(TupleList **current, TupleList *previous, TupleList **last);
 void FreeMA(MA *m);
+void FreeMAList(MA *first);  // each MA of the list from first, with its tuples
 int ListSort_MAList(MA **first, MA **last, int bit);
 
 #endif

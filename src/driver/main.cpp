@@ -223,10 +223,12 @@ void ComputeScoreStatistics(SearchRun &run) {
   if (CompositionIsUndefined()) {
     Warn_UndefinedComposition();
     run.composition_undefined = true;
-    return;
+  } else {
+    if (gp_lambda_blast == 0.0) gp_lambda_blast = computeLambda(probabilities, scores, nb_classes);
+    if (gp_k_blast == 0.0) gp_k_blast = computeK(probabilities, scores, nb_classes, gp_lambda_blast);
   }
-  if (gp_lambda_blast == 0.0) gp_lambda_blast = computeLambda(probabilities, scores, nb_classes);
-  if (gp_k_blast == 0.0) gp_k_blast = computeK(probabilities, scores, nb_classes, gp_lambda_blast);
+  free(probabilities);
+  free(scores);
 }
 
 void Setup(SearchRun &run) {
@@ -286,14 +288,6 @@ void SumJobCounters(const SearchRun &run) {
   nb_postprocessed_grouping_tests = fw.nb_postprocessed_grouping_tests + rv.nb_postprocessed_grouping_tests;
   nb_postprocessed_ma = fw.nb_postprocessed_ma + rv.nb_postprocessed_ma;
   nb_postprocessed_grouping_links = fw.nb_postprocessed_grouping_links + rv.nb_postprocessed_grouping_links;
-}
-
-void FreeMAList(MA *m) {
-  while (m) {
-    MA *next = m->next;
-    FreeMA(m);
-    m = next;
-  }
 }
 
 // Releases what one record's search left, before the next record's.
@@ -422,17 +416,9 @@ int qarn_main(int argc, char **argv) {
 void ResetProcessState() {
   FreeMAList(gv_first_MA);
   gv_first_MA = gv_last_MA = nullptr;
-  auto free_set = [](char *codes, int nb_records, char **names, int *sizes, int *starts) {
-    free(codes);
-    if (names)
-      for (int r = 0; r < nb_records; r++) free(names[r]);
-    free(names);
-    free(sizes);
-    free(starts);
-  };
   if (gp_query != gp_text)
-    free_set(gp_query, gp_nb_query_chunks, gp_query_chunkname, gp_query_chunksize, gp_query_chunkstart);
-  free_set(gp_text, gp_nb_text_chunks, gp_text_chunkname, gp_text_chunksize, gp_text_chunkstart);
+    FreeCodedSet(gp_query, gp_nb_query_chunks, gp_query_chunkname, gp_query_chunksize, gp_query_chunkstart);
+  FreeCodedSet(gp_text, gp_nb_text_chunks, gp_text_chunkname, gp_text_chunksize, gp_text_chunkstart);
   for (char *&motif : gp_motifs) {
     free(motif);
     motif = nullptr;

@@ -210,13 +210,25 @@ int CreateDataFromInput(int fd, const char *filename, char **data, int *length, 
   int *sizes = AllocArray<int>(size_t(table_size), "chunksize", "Createdata");
   for (int j = 0; j + 1 < table_size; j++) sizes[j] = starts[j + 1] - starts[j];
   sizes[table_size - 1] = n - starts[table_size - 1];
-  if (data) *data = codes;
   if (length) *length = n;
   if (nb_chunks) *nb_chunks = table_size;
+  // What the caller does not take is released.
+  FreeCodedSet(data ? nullptr : codes, table_size, chunkname ? nullptr : names, chunksize ? nullptr : sizes,
+               chunkstart ? nullptr : starts);
+  if (data) *data = codes;
   if (chunkname) *chunkname = names;
   if (chunksize) *chunksize = sizes;
   if (chunkstart) *chunkstart = starts;
   return 0;
+}
+
+void FreeCodedSet(char *codes, int nb_records, char **names, int *sizes, int *starts) {
+  free(codes);
+  if (names)
+    for (int r = 0; r < nb_records; r++) free(names[r]);
+  free(names);
+  free(sizes);
+  free(starts);
 }
 
 int fasta::count(const char *data, int length, unsigned *a, unsigned *t, unsigned *g, unsigned *c) {

@@ -18,6 +18,9 @@ namespace fasta {
 // Adds the number of codes 0, 1, 2, 3 (A, T, G, C) of data[0 .. length) to the counters.
 int count(const char *data, int length, unsigned *a, unsigned *t, unsigned *g, unsigned *c);
 }  // namespace fasta
+// Releases a coded set and its record tables as CreateData made them; null
+// pointers are skipped.
+void FreeCodedSet(char *codes, int nb_records, char **names, int *sizes, int *starts);
 int CreateReverseComplement(const char *data, int length, char **result);
 
 #endif

@@ -31,6 +31,7 @@ class AlignTest : public ::testing::Test {
     gp_rho_stat = 187;
     gp_delta_stat = 8;
     gp_minscore = 30;
+    ReleaseTestJob(&job);
     job = FeatureAssemble();
     InitFeatureAssemble(&job);
     AttachSharedScratch(&job);
@@ -39,6 +40,8 @@ class AlignTest : public ::testing::Test {
     job.i_current = 0;
     job.first_tl = job.last_tl = CreateTupleList();
   }
+
+  void TearDown() override { ReleaseTestJob(&job); }
 
   // A tuple of pattern 0 (span 17) covering query [q, q + length) and
   // subject [s, s + length), in a job of offset 0.
@@ -75,7 +78,7 @@ class AlignTest : public ::testing::Test {
     return v;
   }
 
-  FeatureAssemble job;
+  FeatureAssemble job{};
 };
 
 TEST_F(AlignTest, SeedWeightAddsRunsOnTheReferenceDiagonal) {

@@ -58,7 +58,10 @@ class AssembleTest : public ::testing::Test {
     NewJob(0);
   }
 
+  void TearDown() override { ReleaseTestJob(&job); }
+
   void NewJob(int strand) {
+    ReleaseTestJob(&job);
     job = FeatureAssemble();
     InitFeatureAssemble(&job);
     AttachSharedScratch(&job);
@@ -102,7 +105,7 @@ class AssembleTest : public ::testing::Test {
     return d;
   }
 
-  FeatureAssemble job;
+  FeatureAssemble job{};
 };
 
 TEST_F(AssembleTest, DeltaShiftOrdersShiftsByDistanceLowerFirst) {

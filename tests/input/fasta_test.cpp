@@ -55,6 +55,7 @@ CodedSet Load(const std::string &path) {
     set.sizes.push_back(sizes[j]);
     set.starts.push_back(starts[j]);
   }
+  FreeCodedSet(data, records, names, sizes, starts);
   return set;
 }
 
@@ -240,6 +241,7 @@ CodedSet LoadFd(int fd, const std::string &name) {
     set.sizes.push_back(sizes[j]);
     set.starts.push_back(starts[j]);
   }
+  FreeCodedSet(data, records, names, sizes, starts);
   return set;
 }
 
@@ -277,6 +279,7 @@ TEST(CreateData, AbsentOutputsAreNotStored) {
             0);
   EXPECT_EQ(length, 3);
   EXPECT_EQ(std::vector<char>(data, data + length), Codes("ACG"));
+  free(data);
 }
 
 TEST(CreateData, FailuresEndTheRunWithTheirMessage) {
@@ -310,6 +313,7 @@ TEST(ReverseComplement, FlipsTheLowBitInReverseOrder) {
   char *reverse = nullptr;
   EXPECT_EQ(CreateReverseComplement(codes.data(), 5, &reverse), 0);
   EXPECT_EQ(std::vector<char>(reverse, reverse + 5), (std::vector<char>{6, 0, 3, 2, 1}));  // N pairs with U
+  free(reverse);
   std::vector<char> all;
   for (char c = 0; c < 16; c++) all.push_back(c);
   EXPECT_EQ(CreateReverseComplement(all.data(), 16, &reverse), 0);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/global_var.h"
+#include "assembly/tuple.h"
 #include "driver/job.h"
 #include "dynprog/prdyn.h"
 #include "seeds/kword.h"
@@ -32,4 +33,15 @@ void AttachSharedScratch(FeatureAssemble *job) {
   if (!owner.buffer01) initialise_alignment(QARN_SCRATCH_SIZE, &owner);
   job->buffer01 = owner.buffer01;
   job->scratch_entries = owner.scratch_entries;
+}
+
+void ReleaseTestJob(FeatureAssemble *job) {
+  FreeMAList(job->first_MA);
+  job->first_MA = job->last_MA = nullptr;
+  if (job->first_tl) {
+    TupleList *after_head = job->first_tl->next;
+    while (after_head) FreeTupleList(&after_head, job->first_tl, &job->last_tl);
+  }
+  job->buffer01 = nullptr;  // shared, kept for the next test
+  FreeJobWorkspace(job);
 }

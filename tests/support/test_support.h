@@ -14,6 +14,10 @@ void ResetForTest();
 struct FeatureAssemble;
 void AttachSharedScratch(FeatureAssemble *job);
 
+// Releases what a test job holds besides the shared scratch table: its MA
+// list and its tuple-list chain with their tuples. The job is left empty.
+void ReleaseTestJob(FeatureAssemble *job);
+
 // Letters ("ACGTN...") to nucleotide codes.
 std::vector<char> Codes(const std::string &letters);
 
