@@ -214,6 +214,15 @@ def main():
         expect(pic.segments("forward-alignments") == 1 and pic.segments("reverse-alignments") == 1,
                label + ": no mirror in a comparison of two files")
 
+    # A gzip-compressed FASTA file gives the same records as the plain one.
+    mito = subprocess.run([qarn, "-d", "2", os.path.join(examples, "MT-human.fa"),
+                            os.path.join(examples, "MT-orang.fa")],
+                          check=True, capture_output=True, text=True).stdout
+    for name in ("MT-human.fa", "MT-human.fa.gz"):
+        pic = draw(dotplot, work, name, mito, ("-q", os.path.join(examples, name)))
+        expect(pic.x_bases == 16569, name + ": x axis of the human mitochondrion's 16569 bases")
+        expect(pic.segments("forward-alignments") >= 3, name + ": the three long forward alignments")
+
     # Filters: the E-value threshold drops the weaker, the length one the shorter.
     pic = draw(dotplot, work, "filtered", blast, ("-q", fasta_x, "-s", fasta_y, "-E", "1e-90"))
     probe(pic, "-E 1e-90", "forward", 1300, 400)

@@ -1,8 +1,10 @@
 #include "records.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "driver/fatal.h"
+#include "input/reader.h"
 
 namespace {
 
@@ -22,14 +24,9 @@ void AddFastaRecord(RecordTable &table, const std::string &name, uint64_t length
   table.lengths.push_back(length);
 }
 
-// Reads a header after its '>': the name is the line up to its end (LF or
-// CRLF) or its first blank, cut at 254 characters.
-std::string ReadHeaderName(FILE *file) {
-  std::string text;
-  int c;
-  while ((c = getc_unlocked(file)) != EOF && c != '\n') {
-    if (text.size() < kHeaderLimit) text.push_back(static_cast<char>(c));
-  }
+// The name of a header line (after its '>', without its LF): up to a CR at
+// its end or its first blank, cut at 254 characters.
+std::string HeaderName(std::string text) {
   if (!text.empty() && text.back() == '\r') text.pop_back();
   if (text.size() > kMaxNameLength) text.resize(kMaxNameLength);
   size_t blank = text.find(' ');
@@ -50,38 +47,70 @@ int64_t FindOrAddRecord(RecordTable &table, const std::string &name) {
   return index;
 }
 
+namespace {
+
+// The FASTA scan, one block at a time: a '>' anywhere starts a record
+// whose header runs to the end of its line; letters before the first one
+// belong to no record unless the file has no '>' at all.
+struct FastaScan {
+  std::string name;       // header text of the current record so far
+  bool in_record = false;
+  bool in_header = false;
+  uint64_t letters = 0;   // of the current record, or before any header
+};
+
+void ScanBlock(FastaScan &scan, const unsigned char *block, size_t size, RecordTable &table) {
+  for (size_t i = 0; i < size; ++i) {
+    int c = block[i];
+    if (scan.in_header) {
+      if (c == '\n') {
+        scan.in_header = false;
+      } else if (scan.name.size() < kHeaderLimit) {
+        scan.name.push_back(static_cast<char>(c));
+      }
+    } else if (c == '>') {
+      if (scan.in_record) AddFastaRecord(table, HeaderName(scan.name), scan.letters);
+      scan.name.clear();
+      scan.in_record = scan.in_header = true;
+      scan.letters = 0;
+    } else if (IsNucleotideLetter(c)) {
+      ++scan.letters;
+    }
+  }
+}
+
+}  // namespace
+
 bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &error) {
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  int fd = OpenInput(path.c_str());
+  if (fd < 0) {
     error = "cannot open FASTA file \"" + path + "\": " + std::strerror(errno);
     return false;
   }
-  // As qarn reads it: a '>' anywhere starts a record; letters before the
-  // first one belong to no record unless the file has no '>' at all.
-  std::string name;
-  bool in_record = false;
-  uint64_t letters = 0;
-  int c;
-  while ((c = getc_unlocked(file)) != EOF) {
-    if (c == '>') {
-      if (in_record) AddFastaRecord(table, name, letters);
-      name = ReadHeaderName(file);
-      in_record = true;
-      letters = 0;
-    } else if (IsNucleotideLetter(c)) {
-      ++letters;
-    }
+  // qarn's reader: plain or gzip data alike. Its read and gzip errors
+  // write their message and throw here instead of ending the process.
+  FatalMode mode = GetFatalMode();
+  SetFatalMode(FatalMode::kThrow);
+  FastaScan scan;
+  InputReader reader;
+  StartReading(&reader, fd, path.c_str());
+  bool read_error = false;
+  try {
+    const unsigned char *block;
+    while (size_t size = NextBlock(&reader, &block)) ScanBlock(scan, block, size, table);
+  } catch (const FatalExit &) {
+    read_error = true;
   }
-  bool read_error = std::ferror(file) != 0;
-  std::fclose(file);
+  FinishReading(&reader);
+  SetFatalMode(mode);
   if (read_error) {
     error = "cannot read FASTA file \"" + path + "\"";
     return false;
   }
-  if (in_record) {
-    AddFastaRecord(table, name, letters);
-  } else if (letters > 0) {
-    AddFastaRecord(table, path, letters);
+  if (scan.in_record) {
+    AddFastaRecord(table, HeaderName(scan.name), scan.letters);
+  } else if (scan.letters > 0) {
+    AddFastaRecord(table, path, scan.letters);
   }
   uint64_t total = 0;
   for (uint64_t length : table.lengths) total += length;

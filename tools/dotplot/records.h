@@ -1,7 +1,8 @@
 // Record tables of the two axes: names in axis order, lengths, and the offset
 // of each record along its axis. Lengths come from a FASTA file when one is
-// given (read here with the naming rules of qarn's reader), else from the
-// alignment input (PAF carries them) or from the largest position seen.
+// given (read through qarn's input reader, plain or gzip, with its naming
+// rules), else from the alignment input (PAF carries them) or from the
+// largest position seen.
 #ifndef QARN_DOTPLOT_RECORDS_H
 #define QARN_DOTPLOT_RECORDS_H
 
@@ -24,8 +25,8 @@ int64_t FindOrAddRecord(RecordTable &table, const std::string &name);
 // Reads the record names and lengths of a FASTA file: a name is the header
 // line up to the first blank (at most 254 characters), a length counts the
 // IUPAC letters of the record; a file without '>' is one record named by the
-// file name. Returns false with `error` set when the file cannot be read or
-// holds no letter at all.
+// file name; gzip data reads like plain text. Returns false with `error` set
+// when the file cannot be read or holds no letter at all.
 bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &error);
 
 // Start of each record along the axis (record order), and the total length.
