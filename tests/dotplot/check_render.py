@@ -236,6 +236,9 @@ def main():
     pic = draw(dotplot, work, "empty", empty)
     expect(pic.segments("forward-alignments") + pic.segments("reverse-alignments") == 0, "empty result")
     expect("no alignment" in pic.texts(), "empty result says so")
+    # An empty PAF result has no line at all: a picture when both axes are given.
+    pic = draw(dotplot, work, "empty-paf", "", ("-q", fasta_x, "-s", fasta_y))
+    expect(pic.x_bases == 2000 and "no alignment" in pic.texts(), "empty PAF with both FASTA files")
 
     # A small alignment on a large axis still covers a pixel: 50 bases of a
     # 5 Mb axis are 0.008 pixels at 800 pixels.

@@ -273,6 +273,9 @@ bool ReadAlignments(FILE *input, const std::string &input_name, const AlignmentF
     error = "cannot read \"" + input_name + "\"";
     return false;
   }
+  // Without a line, PAF cannot tell an empty result from a wrong file; the
+  // FASTA files of both axes say that a picture was meant.
+  if (!any_text && set.queries.fixed && set.subjects.fixed) return true;
   if (!any_text) {
     error = "\"" + input_name + "\" is empty: expected qarn -d 2, BLAST tabular or PAF alignments";
     return false;

@@ -58,7 +58,8 @@ std::string ParsePafLine(const char *line, size_t length, AlignmentLine &out);
 
 // Reads a whole input into `set`. `input_name` names it in messages. Returns
 // false with `error` set on the first line that is not an alignment of the
-// detected format, an empty input, a read error, a record missing from a
+// detected format, an empty input (unless FASTA tables fix both axes: an
+// empty PAF result), a read error, a record missing from a
 // FASTA table, or a position beyond a FASTA record's end.
 bool ReadAlignments(FILE *input, const std::string &input_name, const AlignmentFilter &filter,
                     AlignmentSet &set, std::string &error);
