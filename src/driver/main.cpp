@@ -224,8 +224,14 @@ void ComputeScoreStatistics(SearchRun &run) {
     Warn_UndefinedComposition();
     run.composition_undefined = true;
   } else {
-    if (gp_lambda_blast == 0.0) gp_lambda_blast = computeLambda(probabilities, scores, nb_classes);
-    if (gp_k_blast == 0.0) gp_k_blast = computeK(probabilities, scores, nb_classes, gp_lambda_blast);
+    try {
+      if (gp_lambda_blast == 0.0) gp_lambda_blast = computeLambda(probabilities, scores, nb_classes);
+      if (gp_k_blast == 0.0) gp_k_blast = computeK(probabilities, scores, nb_classes, gp_lambda_blast);
+    } catch (const FatalExit &) {
+      free(probabilities);
+      free(scores);
+      throw;
+    }
   }
   free(probabilities);
   free(scores);

@@ -165,6 +165,31 @@ void ParseBlock(FastaParse *f, const unsigned char *p, const unsigned char *end)
 // refused where they are met.
 bool PlainlyNotFasta(const FastaParse &f) { return f.foreign_bytes * 2 > f.sequence_bytes; }
 
+// Frees what a parse holds: a refused input in a process that goes on
+// (Fatal throwing) leaves nothing behind.
+void ReleaseParse(FastaParse *f) {
+  free(f->codes);
+  for (size_t r = 0; r < f->records; r++) free(f->names[r]);
+  free(f->names);
+  free(f->starts);
+}
+
+// The whole input parsed into f; the reader is finished either way.
+void ParseInput(int fd, FastaParse *f) {
+  InputReader reader{};
+  try {
+    StartReading(&reader, fd, f->name);
+    if (reader.size_hint > 0) ReserveCodes(f, reader.size_hint);
+    const unsigned char *block;
+    while (size_t n = NextBlock(&reader, &block)) ParseBlock(f, block, block + n);
+  } catch (const FatalExit &) {
+    FinishReading(&reader);
+    ReleaseParse(f);
+    throw;
+  }
+  FinishReading(&reader);
+}
+
 }  // namespace
 
 int CreateData(const char *filename, char **data, int *length, int *nb_chunks, char ***chunkname,
@@ -176,17 +201,15 @@ int CreateData(const char *filename, char **data, int *length, int *nb_chunks, c
 
 int CreateDataFromInput(int fd, const char *filename, char **data, int *length, int *nb_chunks,
                         char ***chunkname, int **chunksize, int **chunkstart) {
-  InputReader reader;
-  StartReading(&reader, fd, filename);
   FastaParse f{};
   f.name = filename;
-  if (reader.size_hint > 0) ReserveCodes(&f, reader.size_hint);
-  const unsigned char *block;
-  while (size_t n = NextBlock(&reader, &block)) ParseBlock(&f, block, block + n);
-  FinishReading(&reader);
+  ParseInput(fd, &f);
   if (f.in_header) CloseHeader(&f);
-  if (PlainlyNotFasta(f)) Refuse(filename, "not a FASTA file");
-  if (f.length == 0) Refuse(filename, "empty");
+  const char *refusal = PlainlyNotFasta(f) ? "not a FASTA file" : f.length == 0 ? "empty" : nullptr;
+  if (refusal) {
+    ReleaseParse(&f);
+    Refuse(filename, refusal);
+  }
 
   int n = int(f.length);
   char *codes = Regrow(f.codes, f.length, "data");

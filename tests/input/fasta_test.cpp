@@ -1,5 +1,6 @@
 #include "input/fasta.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/fatal.h"
 #include "input_support.h"
 #include "test_support.h"
 
@@ -296,6 +298,26 @@ TEST(CreateData, FailuresEndTheRunWithTheirMessage) {
   // A directory opens but cannot be read: reported, not taken for an empty file.
   EXPECT_EXIT(Load(TempDir()), ExitedWithCode(255),
               testing::Eq("* unable to open \"" + TempDir() + "\": errno = " + std::to_string(EISDIR) + " \n"));
+}
+
+// With Fatal throwing (a process that goes on after a refused input), a
+// refusal at any stage of the reading leaves the descriptor closed; its
+// buffers are released too, which the leak checker of the fuzz runs sees.
+TEST(CreateData, RefusalInTheThrowingModeClosesTheInput) {
+  SetFatalMode(FatalMode::kThrow);
+  std::string packed = Gzip(">r\nACGT\n");
+  const std::string contents[] = {"", ">a\n>b\n", std::string(">a\nAC\0GT\n", 10), "\x01\x02\x03\x04\n",
+                                  packed.substr(0, packed.size() - 3)};
+  for (const std::string &content : contents) {
+    int fd = open(WriteFile("refused.fa", content).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char *data = nullptr;
+    int length = 0;
+    EXPECT_THROW(CreateDataFromInput(fd, "refused.fa", &data, &length, nullptr, nullptr, nullptr, nullptr),
+                 FatalExit);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << testing::PrintToString(content);
+  }
+  SetFatalMode(FatalMode::kExit);
 }
 
 TEST(Count, AddsBaseCountsOnly) {
