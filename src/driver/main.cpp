@@ -1,5 +1,6 @@
 #include "driver/main.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -114,17 +115,28 @@ void forward(FeatureAssemble *job) {
   FinishForward(job);
 }
 
+// Scratch entries for a job. The extensions use four rows no longer than
+// the letters left on either side, and the band four rows of 2 delta plus
+// the difference of two gaps, so nothing needs more than four rows as long
+// as the longer coded set plus both band halves: small inputs get a small
+// table, with the same results, and large ones QARN_SCRATCH_SIZE.
+int ScratchEntries() {
+  const long long longest = std::max(gp_querysize, gp_textsize);
+  const long long need = 4 * (longest + 2LL * std::max(gp_delta_stat, 0) + 2);
+  return int(std::min<long long>(need, QARN_SCRATCH_SIZE));
+}
+
 void PrepareForwardJob(SearchRun &run) {
   FeatureAssemble *job = &run.jobs[0];
   FillJobInputs(job, run.selection, 0);
-  if (!job->buffer01) initialise_alignment(QARN_SCRATCH_SIZE, job);
+  if (!job->buffer01) initialise_alignment(ScratchEntries(), job);
 }
 
 void PrepareReverseJob(SearchRun &run) {
   FeatureAssemble *job = &run.jobs[1];
   QuerySelection &selection = run.selection;
   FillJobInputs(job, selection, 1);
-  if (!job->buffer01) initialise_alignment(QARN_SCRATCH_SIZE, job);
+  if (!job->buffer01) initialise_alignment(ScratchEntries(), job);
   CreateReverseComplement(selection.query, selection.size, &selection.reverse);
 }
 
