@@ -1,0 +1,24 @@
+// Whole runs of qarn inside a fuzzing process: Fatal throws instead of
+// exiting, the process state is reset before each run, and every run works
+// in a private scratch folder with standard input at /dev/null and the
+// report on standard output sent to /dev/null (standard error is left to
+// libFuzzer's -close_fd_mask=2).
+#ifndef QARN_FUZZ_FUZZ_RUN_H
+#define QARN_FUZZ_FUZZ_RUN_H
+
+#include <string>
+#include <vector>
+
+// Once per process: makes the scratch folder (runs and scratch files work
+// in it; libFuzzer keeps its own working directory) and makes Fatal throw.
+void StartFuzzRuns();
+
+// Writes name in the scratch folder with the given content.
+void WriteScratchFile(const std::string &name, const std::string &content);
+
+// Runs qarn_main on "qarn" followed by args; returns its exit status.
+// Files the run created in the scratch folder, other than those in keep,
+// are removed afterwards.
+int RunQarn(const std::vector<std::string> &args, const std::vector<std::string> &keep);
+
+#endif
