@@ -66,7 +66,7 @@ void Emit(const Chain &ch, Tuple *first, Tuple *last, int chain_score) {
   int score = chain_score - left_cost - right_cost;
   if (score > gp_minscore)
     CreateMA(qa, sa, qb, sb, ch.tl, first, last, score, ch.job->strand, ch.chunk, &ch.job->first_MA,
-             &ch.job->last_MA, ch.offset);
+             &ch.job->last_MA, ch.offset, ch.job->tuple_pool);
 }
 
 // Makes both gaps between c and x at least 1 by starting x later (its size
@@ -131,7 +131,7 @@ int AlignTuples(TupleList *tl, const char *query, int query_size, const char *su
     if (subject_gap <= 0 || query_gap <= 0) {
       if (!TrimOverlap(ch, c, x, subject_gap, query_gap)) {
         c->next = x->next;
-        FreeTuple(x);
+        FreeTuple(x, job->tuple_pool);
         x = c->next;
       }
       continue;
@@ -183,7 +183,7 @@ int AlignAndFreeTable(const char *query, int query_size, const char *subject, in
       job->nb_chains_tested++;
       AlignTuples(current, query, query_size, subject, subject_size, chunk, job);
     }
-    FreeTupleList(&current, previous, &job->last_tl);
+    FreeTupleList(&current, previous, &job->last_tl, job->tuple_pool);
   }
   if (aligning) LapStageClock(job, &job->clock_align);
   return 0;

@@ -102,10 +102,10 @@ void JoinChain(FeatureAssemble &job, int i, int d, int p, int u, int v) {
     t = reinterpret_cast<Tuple *>(entry);
   } else {
     job.nb_chains_built++;
-    TupleList *tl = CreateTupleList();
+    TupleList *tl = CreateTupleList(job.tuple_pool);
     job.last_tl->next = tl;
     job.last_tl = tl;
-    t = CreateTuple(v, u, p);
+    t = CreateTuple(v, u, p, job.tuple_pool);
     if (job.weighted_first) {
       int w = gp_seeds_bitweight[p];
       t->bitweight = gp_automata[w & 0xFFFF];
@@ -123,7 +123,7 @@ void JoinChain(FeatureAssemble &job, int i, int d, int p, int u, int v) {
     }
     last = x;
   }
-  Tuple *y = CreateTuple(i, d, p);
+  Tuple *y = CreateTuple(i, d, p, job.tuple_pool);
   last->next = y;
   putHashOneDiagValue(&job.tuple_table, d, reinterpret_cast<intptr_t>(y));
 }
@@ -311,6 +311,8 @@ void StartSeedWorkspace(FeatureAssemble *job, const QueryIndex *index, int offse
   job->keys = AllocArray<KeyStream>(gp_nb_seeds > 0 ? gp_nb_seeds : 1, "keys", "StartSearch");
   job->last_hit = initHash(gp_hash_size, gp_hash_element);
   job->tuple_table = initHash(gp_hash_size, gp_hash_element);
+  job->tuple_pool = static_cast<TuplePool *>(AllocOrDie(sizeof(TuplePool), "pool", "StartSearch"));
+  InitTuplePool(job->tuple_pool);
   job->pending_head = job->pending_tail = 0;
   job->i_current = 0;
   StartStageClock(job);
@@ -320,6 +322,16 @@ void EndSeedWorkspace(FeatureAssemble *job) {
   LapStageClock(job, &job->clock_chain);
   freeHash(&job->last_hit);
   freeHash(&job->tuple_table);
+  // The final hand-off leaves no list with tuples; any other list goes
+  // back to the pool before the pool goes.
+  // (A workspace whose set-up failed half-way may have no pool yet.)
+  if (job->tuple_pool) {
+    for (TupleList *current = job->first_tl->next; current;)
+      FreeTupleList(&current, job->first_tl, &job->last_tl, job->tuple_pool);
+    FreeTuplePool(job->tuple_pool);
+    free(job->tuple_pool);
+    job->tuple_pool = nullptr;
+  }
   free(job->keys);
   job->keys = nullptr;
   job->index = nullptr;

@@ -5,8 +5,48 @@
 #include "driver/global_var.h"
 #include "stats/util.h"
 
-Tuple *CreateTuple(int occurrence, int distance, int seed) {
-  Tuple *t = static_cast<Tuple *>(AllocOrDie(sizeof(Tuple), "t", "CreateTuple"));
+namespace {
+
+constexpr size_t kPoolBlockBytes = size_t(1) << 16;
+
+// Bytes for one record from the newest block, a new block when it is used up.
+void *Carve(TuplePool *pool, size_t bytes) {
+  if (size_t(pool->end - pool->cursor) < bytes) {
+    char *block = static_cast<char *>(AllocOrDie(kPoolBlockBytes, "pool", "CreateTuple"));
+    *reinterpret_cast<void **>(block) = pool->blocks;
+    pool->blocks = block;
+    pool->cursor = block + sizeof(void *);  // records are multiples of a pointer's size
+    pool->end = block + kPoolBlockBytes;
+  }
+  void *p = pool->cursor;
+  pool->cursor += bytes;
+  return p;
+}
+
+Tuple *NewTuple(TuplePool *pool) {
+  if (!pool) return static_cast<Tuple *>(AllocOrDie(sizeof(Tuple), "t", "CreateTuple"));
+  if (Tuple *t = pool->free_tuples) {
+    pool->free_tuples = t->next;
+    return t;
+  }
+  return static_cast<Tuple *>(Carve(pool, sizeof(Tuple)));
+}
+
+}  // namespace
+
+void InitTuplePool(TuplePool *pool) { *pool = TuplePool{}; }
+
+void FreeTuplePool(TuplePool *pool) {
+  for (void *block = pool->blocks; block;) {
+    void *before = *static_cast<void **>(block);
+    free(block);
+    block = before;
+  }
+  InitTuplePool(pool);
+}
+
+Tuple *CreateTuple(int occurrence, int distance, int seed, TuplePool *pool) {
+  Tuple *t = NewTuple(pool);
   t->next = nullptr;
   t->occurrence = occurrence;
   t->distance = distance;
@@ -17,8 +57,16 @@ Tuple *CreateTuple(int occurrence, int distance, int seed) {
   return t;
 }
 
-TupleList *CreateTupleList() {
-  TupleList *tl = static_cast<TupleList *>(AllocOrDie(sizeof(TupleList), "tl", "CreateTupleList"));
+TupleList *CreateTupleList(TuplePool *pool) {
+  TupleList *tl;
+  if (!pool) {
+    tl = static_cast<TupleList *>(AllocOrDie(sizeof(TupleList), "tl", "CreateTupleList"));
+  } else if (pool->free_lists) {
+    tl = pool->free_lists;
+    pool->free_lists = tl->next;
+  } else {
+    tl = static_cast<TupleList *>(Carve(pool, sizeof(TupleList)));
+  }
   tl->next = nullptr;
   tl->tuples = nullptr;
   return tl;
@@ -36,9 +84,24 @@ static void CutRun(TupleList *list, Tuple *first, Tuple *last) {
   last->next = nullptr;
 }
 
+// Heap copies of the chain run, whose pooled tuples go back to pool.
+static Tuple *CopyToHeap(Tuple *run, TuplePool *pool) {
+  Tuple *copy = nullptr, **link = &copy;
+  while (run) {
+    Tuple *next = run->next;
+    *link = static_cast<Tuple *>(AllocOrDie(sizeof(Tuple), "t", "CreateTuple"));
+    **link = *run;
+    link = &(*link)->next;
+    FreeTuple(run, pool);
+    run = next;
+  }
+  *link = nullptr;
+  return copy;
+}
+
 MA *CreateMA(int query_start, int subject_start, int query_end, int subject_end, TupleList *list,
              Tuple *first, Tuple *last, int blastscore, int strand, int chunk, MA **head, MA **tail,
-             int offset) {
+             int offset, TuplePool *pool) {
   MA *m = static_cast<MA *>(AllocOrDie(sizeof(MA), "ma", "memorize_alignment"));
   m->next = nullptr;
   if (*head == nullptr) {
@@ -50,7 +113,7 @@ MA *CreateMA(int query_start, int subject_start, int query_end, int subject_end,
   }
   *tail = m;
   CutRun(list, first, last);
-  m->tuples = first;
+  m->tuples = pool ? CopyToHeap(first, pool) : first;
   m->strand = static_cast<uint8_t>(strand);
   m->chunk = chunk;
   m->query_start = query_start;
@@ -68,23 +131,35 @@ int LeftCorrection_MA(MA *m, int offset) {
   return 0;
 }
 
-void FreeTuple(Tuple *t) { free(t); }
+void FreeTuple(Tuple *t, TuplePool *pool) {
+  if (!pool) {
+    free(t);
+    return;
+  }
+  t->next = pool->free_tuples;
+  pool->free_tuples = t;
+}
 
-static void FreeTuples(Tuple *t) {
+static void FreeTuples(Tuple *t, TuplePool *pool = nullptr) {
   while (t) {
     Tuple *next = t->next;
-    free(t);
+    FreeTuple(t, pool);
     t = next;
   }
 }
 
-void FreeTupleList(TupleList **current, TupleList *previous, TupleList **last) {
+void FreeTupleList(TupleList **current, TupleList *previous, TupleList **last, TuplePool *pool) {
   TupleList *list = *current;
   if (list == *last) *last = previous;
-  FreeTuples(list->tuples);
+  FreeTuples(list->tuples, pool);
   previous->next = list->next;
-  free(list);
   *current = previous->next;
+  if (!pool) {
+    free(list);
+    return;
+  }
+  list->next = pool->free_lists;
+  pool->free_lists = list;
 }
 
 void FreeMA(MA *m) {

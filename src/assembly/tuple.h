@@ -3,6 +3,11 @@
 // of tuples on nearby diagonals, one alignment candidate) and an MA (one
 // local alignment with its anchoring tuples). Creation, cutting, release
 // and the in-place stable radix sort of MA lists by score.
+// A seed-assembly scan creates and releases tuples and tuple lists by the
+// million: it takes them from a TuplePool of its job instead of one heap
+// allocation each. Pooled records never outlive the scan: an MA made from
+// pooled tuples gets heap copies of them. Without a pool (null) every
+// record is a heap allocation of its own.
 #ifndef QARN_ASSEMBLY_TUPLE_H
 #define QARN_ASSEMBLY_TUPLE_H
 
@@ -23,6 +28,16 @@ struct TupleList {
   Tuple *tuples;    // first tuple, null when empty
 };
 
+// Free lists of released tuples and tuple lists, refilled from blocks that
+// only grow while the pool lives; freed as a whole.
+struct TuplePool {
+  Tuple *free_tuples;     // released tuples, linked by next
+  TupleList *free_lists;  // released lists, linked by next
+  void *blocks;           // newest block; each starts with a link to the one before
+  char *cursor;           // first unused byte of the newest block
+  char *end;              // end of the newest block
+};
+
 struct MA {
   MA *next;           // following MA of the list
   MA *prev;           // preceding MA of the list
@@ -36,14 +51,22 @@ struct MA {
   int blastscore;     // score: substitution scores minus gap costs
 };
 
-Tuple *CreateTuple(int occurrence, int distance, int seed);
-TupleList *CreateTupleList();
+// An empty pool (no block yet), and the release of all its blocks.
+void InitTuplePool(TuplePool *pool);
+void FreeTuplePool(TuplePool *pool);
+
+// Records from pool, or from the heap when pool is null.
+Tuple *CreateTuple(int occurrence, int distance, int seed, TuplePool *pool = nullptr);
+TupleList *CreateTupleList(TuplePool *pool = nullptr);
+// An MA of the run first .. last cut out of list, appended to head .. tail;
+// pool is the one the run's tuples came from (the MA keeps heap copies).
 MA *CreateMA(int query_start, int subject_start, int query_end, int subject_end, TupleList *list,
              Tuple *first, Tuple *last, int blastscore, int strand, int chunk, MA **head, MA **tail,
-             int offset);
+             int offset, TuplePool *pool = nullptr);
 int LeftCorrection_MA(MA *m, int offset);
-void FreeTuple(Tuple *t);
-void FreeTupleList(TupleList **current, TupleList *previous, TupleList **last);
+// Releases to the pool the records came from (null: the heap).
+void FreeTuple(Tuple *t, TuplePool *pool = nullptr);
+void FreeTupleList(TupleList **current, TupleList *previous, TupleList **last, TuplePool *pool = nullptr);
 void FreeMA(MA *m);
 void FreeMAList(MA *first);  // each MA of the list from first, with its tuples
 int ListSort_MAList(MA **first, MA **last, int bit);

@@ -21,7 +21,15 @@ void RestartFeatureAssemble(FeatureAssemble *job) {
 }
 
 void FreeJobWorkspace(FeatureAssemble *job) {
-  // After the final hand-off the chain holds its empty head only.
+  // After the final hand-off the chain holds its empty head only. A scan
+  // that ended early may have left its tuple pool, and lists of it behind
+  // the head: they go with the pool.
+  if (job->tuple_pool) {
+    FreeTuplePool(job->tuple_pool);
+    free(job->tuple_pool);
+    job->tuple_pool = nullptr;
+    if (job->first_tl) job->first_tl->next = nullptr;
+  }
   for (TupleList *tl = job->first_tl; tl;) {
     TupleList *next = tl->next;
     free(tl);

@@ -18,6 +18,7 @@
 
 struct TupleList;
 struct MA;
+struct TuplePool;
 
 constexpr int QARN_KEYS_AHEAD = 16;  // keys computed ahead of the scan (power of two)
 constexpr int QARN_HITS_AHEAD = 8;   // seed hits queued ahead of their handling (power of two)
@@ -70,6 +71,7 @@ struct FeatureAssemble {
   int i_current;                        // current scan position
   TupleList *first_tl;                  // fixed empty head of the tuple-list chain
   TupleList *last_tl;                   // last tuple list of the chain
+  TuplePool *tuple_pool;                // the scan's tuples and tuple lists; null: heap records
 
   // ---- dynamic programming ----
   int *buffer01;                        // scratch table of the extensions and the band
@@ -101,7 +103,8 @@ void InitFeatureAssemble(FeatureAssemble *job);
 // table and the empty head of the tuple-list chain).
 void RestartFeatureAssemble(FeatureAssemble *job);
 
-// Releases the job's scratch table and the head of its tuple-list chain.
+// Releases the job's scratch table, the head of its tuple-list chain and a
+// tuple pool that a scan ending early left behind.
 void FreeJobWorkspace(FeatureAssemble *job);
 
 // CPU time consumed so far by the calling thread, in seconds.

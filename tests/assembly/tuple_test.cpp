@@ -25,16 +25,22 @@ class Records : public ::testing::Test {
   }
 
   // A list of tuples with occurrences 0, 1, ..., n - 1 and distance 1000 + i.
-  TupleList *MakeList(int n, std::vector<Tuple *> &tuples) {
-    TupleList *list = CreateTupleList();
+  TupleList *MakeList(int n, std::vector<Tuple *> &tuples, TuplePool *pool = nullptr) {
+    TupleList *list = CreateTupleList(pool);
     tuples.clear();
     Tuple **link = &list->tuples;
     for (int i = 0; i < n; i++) {
-      tuples.push_back(CreateTuple(i, 1000 + i, 0));
+      tuples.push_back(CreateTuple(i, 1000 + i, 0, pool));
       *link = tuples.back();
       link = &tuples.back()->next;
     }
     return list;
+  }
+
+  static int Count(const Tuple *t) {
+    int n = 0;
+    for (; t; t = t->next) n++;
+    return n;
   }
 
   static std::vector<int> Occurrences(Tuple *t) {
@@ -62,7 +68,9 @@ TEST_F(Records, CreateTupleAndList) {
   free(tl);
 }
 
-// Cutting the run first .. last out of a list of five tuples 0..4.
+// Cutting the run first .. last out of a list of five tuples 0..4, of heap
+// or pooled records (the MA then holds heap copies, the run goes back to
+// the pool).
 TEST_F(Records, CreateMACutsTheRunOutOfItsList) {
   struct Case {
     int first, last;
@@ -73,12 +81,19 @@ TEST_F(Records, CreateMACutsTheRunOutOfItsList) {
                         {1, 3, {1, 2, 3}, {0, 4}},
                         {3, 4, {3, 4}, {0, 1, 2}},
                         {2, 2, {2}, {0, 1, 3, 4}}};
+  for (bool pooled : {false, true})
   for (const Case &c : cases) {
+    TuplePool records;
+    InitTuplePool(&records);
+    TuplePool *pool = pooled ? &records : nullptr;
     std::vector<Tuple *> tuples;
-    TupleList *list = MakeList(5, tuples);
+    TupleList *list = MakeList(5, tuples, pool);
     int before = nb_ma.load();
-    MA *m = CreateMA(1, 2, 30, 40, list, tuples[c.first], tuples[c.last], 77, 1, 3, &head, &tail, 1000);
+    MA *m = CreateMA(1, 2, 30, 40, list, tuples[c.first], tuples[c.last], 77, 1, 3, &head, &tail, 1000, pool);
     EXPECT_EQ(Occurrences(m->tuples), c.run) << c.first << ".." << c.last;
+    for (Tuple *t = m->tuples; t; t = t->next)
+      EXPECT_EQ(std::count(tuples.begin(), tuples.end(), t), pooled ? 0 : 1) << "copied only from a pool";
+    EXPECT_EQ(Count(records.free_tuples), pooled ? int(c.run.size()) : 0);
     EXPECT_EQ(Occurrences(list->tuples), c.left) << c.first << ".." << c.last;
     EXPECT_EQ(nb_ma.load(), before + 1);
     for (Tuple *t = m->tuples; t; t = t->next) EXPECT_EQ(t->distance, t->occurrence);  // offset removed
@@ -92,8 +107,36 @@ TEST_F(Records, CreateMACutsTheRunOutOfItsList) {
     EXPECT_EQ(m->chunk, 3);
     TupleList chain_head{list, nullptr};
     TupleList *current = list, *last = list;
-    FreeTupleList(&current, &chain_head, &last);
+    FreeTupleList(&current, &chain_head, &last, pool);
+    EXPECT_EQ(Count(records.free_tuples), pooled ? 5 : 0);
+    FreeTuplePool(&records);
   }
+}
+
+// Released records are taken again, newest first, before the block grows.
+TEST_F(Records, PoolReusesReleasedRecords) {
+  TuplePool pool;
+  InitTuplePool(&pool);
+  std::vector<Tuple *> tuples;
+  TupleList *list = MakeList(3, tuples, &pool);
+  TupleList chain_head{list, nullptr};
+  TupleList *current = list, *last = list;
+  const char *cursor = pool.cursor;
+  FreeTupleList(&current, &chain_head, &last, &pool);
+  EXPECT_EQ(CreateTupleList(&pool), list);
+  for (int k = 2; k >= 0; k--) {
+    Tuple *t = CreateTuple(7, 8, 1, &pool);
+    EXPECT_EQ(t, tuples[k]);
+    EXPECT_EQ(t->next, nullptr);
+    EXPECT_EQ(t->occurrence, 7);
+    EXPECT_EQ(t->bitweight, 20);
+  }
+  EXPECT_EQ(pool.cursor, cursor);
+  // Beyond one block, a new one.
+  for (int k = 0; k < 5000; k++) CreateTuple(k, k, 0, &pool);
+  EXPECT_NE(*static_cast<void **>(pool.blocks), nullptr);
+  FreeTuplePool(&pool);
+  EXPECT_EQ(pool.blocks, nullptr);
 }
 
 TEST_F(Records, CreateMAAppendsToTheList) {
