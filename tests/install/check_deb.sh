@@ -22,7 +22,7 @@ fail=0
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 for f in usr/bin/qarn usr/bin/qarn-dotplot usr/share/man/man1/qarn.1 usr/share/man/man1/qarn-dotplot.1 \
-         usr/share/doc/qarn/README.md usr/share/doc/qarn/examples/repeats.fa; do
+         usr/share/doc/qarn/README.md usr/share/doc/qarn/examples/repeats.fa usr/share/doc/qarn/workflow/Snakefile; do
   [ -f "$root/$f" ] || { echo "not in the package: $f"; fail=1; }
 done
 [ "$fail" = 0 ] || exit 1

@@ -14,7 +14,9 @@ fail=0
 for f in bin/qarn bin/qarn-dotplot share/man/man1/qarn.1 share/man/man1/qarn-dotplot.1 \
          share/doc/qarn/README.md share/doc/qarn/docs/dotplot-repeats.svg \
          share/doc/qarn/examples/MT-human.fa share/doc/qarn/examples/MT-orang.fa \
-         share/doc/qarn/examples/repeats.fa share/doc/qarn/examples/README.md; do
+         share/doc/qarn/examples/repeats.fa share/doc/qarn/examples/README.md \
+         share/doc/qarn/workflow/Snakefile share/doc/qarn/workflow/config.yaml \
+         share/doc/qarn/workflow/scripts/summary.py share/doc/qarn/workflow/profiles/slurm/config.yaml; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; fail=1; }
 done
 [ -x "$prefix/bin/qarn" ] || { echo "bin/qarn is not executable"; fail=1; }
