@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/job.h"
 #include "dynprog/prdyn_internal.h"
@@ -17,13 +20,29 @@ using prdyn::INF;
 
 namespace {
 
+#if defined(__SSE2__)
+// Four 32-bit lanes at once: the minimum, and CappedAdd (no sum of two
+// values up to INF overflows, see CappedAdd).
+inline __m128i Min4(__m128i a, __m128i b) {
+  const __m128i a_less = _mm_cmplt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(a_less, a), _mm_andnot_si128(a_less, b));
+}
+inline __m128i CappedAdd4(__m128i a, __m128i b, __m128i inf) { return Min4(_mm_add_epi32(a, b), inf); }
+inline __m128i Load4(const int *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+#endif
+
 // Antidiagonal X-drop extension. Letter x (>= 1) of the first sequence is
 // s1[p1 - x] to the left, s1[p1 + x - 1] to the right; likewise for s2.
 // Four rolling arrays of n + 1 entries indexed by x: gap states of even and
 // odd antidiagonals, then pair states of even and odd antidiagonals. Each
 // antidiagonal is visited with x decreasing, so that index x - 1 of the
 // current parity still holds antidiagonal k - 2 when cell x reads it.
-template <bool kLeft>
+// The cells of an antidiagonal depend only on the two before it: with SSE2
+// they are computed four at a time (groups x - 3 .. x, going down), each
+// lane keeping its own least cost and the smallest x that has it; the
+// scalar loop handles the cells above the groups and is the whole loop
+// when kVector is false (the reference of the tests).
+template <bool kLeft, bool kVector>
 void XdropExtend(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost, int *e1,
                  int *e2, const FeatureAssemble *job) {
   *cost = 0;
@@ -58,7 +77,13 @@ void XdropExtend(const char *s1, int p1, int m1, const char *s2, int p2, int m2,
     const int g_top = std::min(CappedAdd(open, m1p[k - 1]), CappedAdd(ext, g1[k - 1]));
     const int g_bottom = std::min(CappedAdd(open, m1p[0]), CappedAdd(ext, g1[0]));
     int low = INF, low_x = 0;
-    for (int x = k - 1; x >= 1; x--) {
+    int x = k - 1;
+#if defined(__SSE2__)
+    const int vector_cells = kVector ? (k - 1) / 4 * 4 : 0;  // cells 1 .. vector_cells
+#else
+    const int vector_cells = 0;
+#endif
+    for (; x > vector_cells; x--) {
       const int m_prev = std::min(m1p[x], m1p[x - 1]), g_prev = std::min(g1[x], g1[x - 1]);
       const int c = matrix[a1[dir * x] & 15][a2[dir * (k - x)] & 15];
       const int m_new = CappedAdd(c, std::min(m[x - 1], g[x - 1]));
@@ -66,6 +91,39 @@ void XdropExtend(const char *s1, int p1, int m1, const char *s2, int p2, int m2,
       m[x] = m_new;
       if (m_new <= low) low = m_new, low_x = x;  // x decreasing: the smallest x wins ties
     }
+#if defined(__SSE2__)
+    if (x >= 4) {
+      const __m128i inf = _mm_set1_epi32(INF), vopen = _mm_set1_epi32(open), vext = _mm_set1_epi32(ext);
+      const __m128i four = _mm_set1_epi32(4);
+      __m128i lane_low = inf, lane_x = _mm_setzero_si128();
+      __m128i xs = _mm_setr_epi32(x - 3, x - 2, x - 1, x);
+      for (; x >= 4; x -= 4) {
+        const int b = x - 3;  // lanes b .. x
+        const __m128i m_prev = Min4(Load4(m1p + b), Load4(m1p + b - 1));
+        const __m128i g_prev = Min4(Load4(g1 + b), Load4(g1 + b - 1));
+        const __m128i c = _mm_setr_epi32(matrix[a1[dir * b] & 15][a2[dir * (k - b)] & 15],
+                                         matrix[a1[dir * (b + 1)] & 15][a2[dir * (k - b - 1)] & 15],
+                                         matrix[a1[dir * (b + 2)] & 15][a2[dir * (k - b - 2)] & 15],
+                                         matrix[a1[dir * (b + 3)] & 15][a2[dir * (k - b - 3)] & 15]);
+        const __m128i m_new = CappedAdd4(c, Min4(Load4(m + b - 1), Load4(g + b - 1)), inf);
+        const __m128i g_new = Min4(CappedAdd4(vopen, m_prev, inf), CappedAdd4(vext, g_prev, inf));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(g + b), g_new);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(m + b), m_new);
+        // Going down, a lane's later cell wins a tie (m_new <= lane_low).
+        const __m128i take = _mm_andnot_si128(_mm_cmpgt_epi32(m_new, lane_low), _mm_set1_epi32(-1));
+        lane_low = _mm_or_si128(_mm_and_si128(take, m_new), _mm_andnot_si128(take, lane_low));
+        lane_x = _mm_or_si128(_mm_and_si128(take, xs), _mm_andnot_si128(take, lane_x));
+        xs = _mm_sub_epi32(xs, four);
+      }
+      int lows[4], xs_of_low[4];
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(lows), lane_low);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(xs_of_low), lane_x);
+      // Every lane's x lies below the scalar cells' x.
+      for (int lane = 0; lane < 4; lane++)
+        if (lows[lane] < low || (lows[lane] == low && (low_x == 0 || xs_of_low[lane] < low_x)))
+          low = lows[lane], low_x = xs_of_low[lane];
+    }
+#endif
     g[k] = g_top;
     m[k] = INF;
     g[0] = g_bottom;
@@ -107,14 +165,22 @@ int initialise_alignment(int size, FeatureAssemble *job) {
 
 int left_alignment_SG(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost, int *e1,
                       int *e2, FeatureAssemble *job) {
-  XdropExtend<true>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job);
+  XdropExtend<true, true>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job);
   return 0;
 }
 
 int right_alignment_SG(const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X, int *cost,
                        int *e1, int *e2, FeatureAssemble *job) {
-  XdropExtend<false>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job);
+  XdropExtend<false, true>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job);
   return 0;
+}
+
+void prdyn::XdropExtendPlain(bool left, const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X,
+                             int *cost, int *e1, int *e2, const FeatureAssemble *job) {
+  if (left)
+    XdropExtend<true, false>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job);
+  else
+    XdropExtend<false, false>(s1, p1, m1, s2, p2, m2, X, cost, e1, e2, job);
 }
 
 int alignment_SG_Strait(const char *s1, int p1, const char *s2, int p2, int n, FeatureAssemble *) {

@@ -52,6 +52,11 @@ struct StretchPath {
 StretchPath AlignStretch(const char *s1, int p1, int L1, const char *s2, int p2, int L2,
                          const char *routine);
 
+// The X-drop extensions of left_alignment_SG / right_alignment_SG one cell
+// after the other (the reference of their four-cells-at-once loop).
+void XdropExtendPlain(bool left, const char *s1, int p1, int m1, const char *s2, int p2, int m2, int X,
+                      int *cost, int *e1, int *e2, const FeatureAssemble *job);
+
 // Cost of the best global alignment only, with two rolling rows.
 int StretchCost(const char *s1, int p1, int L1, const char *s2, int p2, int L2);
 

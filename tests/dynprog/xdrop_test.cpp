@@ -4,6 +4,7 @@
 #include <random>
 
 #include "dp_fixture.h"
+#include "dynprog/prdyn_internal.h"
 
 namespace {
 
@@ -185,6 +186,42 @@ TEST_F(XdropTest, MatchesPlainReferenceOnRandomSequences) {
     ASSERT_EQ(mirror.cost, ref.cost) << "seed " << seed << " trial " << trial;
     ASSERT_EQ(q1 - mirror.e1, ref.e1) << "seed " << seed << " trial " << trial;
     ASSERT_EQ(q2 - mirror.e2, ref.e2) << "seed " << seed << " trial " << trial;
+  }
+}
+
+// The four-cells-at-once loop against the loop over one cell after the
+// other: long random stretches (every antidiagonal length modulo 4), all 16
+// letter codes, both directions, tight and loose X, default and zero-cost
+// gaps (many ties between cells).
+TEST_F(XdropTest, FourCellsAtOnceMatchOneAfterTheOther) {
+  const unsigned seed = 20261222;
+  std::mt19937 rng(seed);
+  for (int trial = 0; trial < 400; trial++) {
+    if (trial == 200) gp_cost_gap_opened = gp_cost_gap_continued = 0;
+    const int len = 8 + int(rng() % 240);
+    std::vector<char> s1(len), s2(len);
+    const int similarity = int(rng() % 100);
+    const int letters = trial % 3 == 0 ? 16 : 4;
+    for (int i = 0; i < len; i++) {
+      s1[i] = char(rng() % letters);
+      s2[i] = int(rng() % 100) < similarity ? s1[i] : char(rng() % letters);
+    }
+    const int n = 1 + int(rng() % len);
+    const int X = int(rng() % 100);
+    const int p = int(rng() % (len + 1));
+    for (bool left : {false, true}) {
+      const int p1 = left ? p : len - p, m = left ? std::min(n, p) : std::min(n, len - p1);
+      Extension got{}, plain{};
+      if (left)
+        left_alignment_SG(s1.data(), p1, m, s2.data(), p1, m, X, &got.cost, &got.e1, &got.e2, job());
+      else
+        right_alignment_SG(s1.data(), p1, m, s2.data(), p1, m, X, &got.cost, &got.e1, &got.e2, job());
+      prdyn::XdropExtendPlain(left, s1.data(), p1, m, s2.data(), p1, m, X, &plain.cost, &plain.e1, &plain.e2,
+                              job());
+      ASSERT_EQ(got.cost, plain.cost) << "seed " << seed << " trial " << trial << " left " << left;
+      ASSERT_EQ(got.e1, plain.e1) << "seed " << seed << " trial " << trial << " left " << left;
+      ASSERT_EQ(got.e2, plain.e2) << "seed " << seed << " trial " << trial << " left " << left;
+    }
   }
 }
 
