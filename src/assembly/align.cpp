@@ -11,18 +11,6 @@
 
 namespace {
 
-// Geometry of a tuple of a tuple list; offset is the job's diagonal offset.
-// Ends are exclusive.
-inline int SubjectStart(const Tuple *x) { return x->occurrence - x->size; }
-inline int SubjectEnd(const Tuple *x) { return x->occurrence + gp_seeds_span[x->seed]; }
-inline int QueryStart(const Tuple *x, int offset) {
-  return x->occurrence - x->distance + offset - x->size;
-}
-inline int QueryEnd(const Tuple *x, int offset) {
-  return x->occurrence - x->distance + offset + gp_seeds_span[x->seed];
-}
-inline int Length(const Tuple *x) { return x->size + gp_seeds_span[x->seed]; }
-
 // Everything one AlignTuples call works with.
 struct Chain {
   TupleList *tl;
@@ -37,15 +25,15 @@ struct Chain {
 
 // Ungapped score of the tuple's own positions.
 int TupleScore(const Chain &ch, const Tuple *x) {
-  return -alignment_SG_Strait(ch.query, QueryStart(x, ch.offset) - 1, ch.subject, SubjectStart(x) - 1,
-                              Length(x) + 1, ch.job);
+  return -alignment_SG_Strait(ch.query, TupleQueryStart(x, ch.offset) - 1, ch.subject,
+                              TupleSubjectStart(x) - 1, TupleLength(x) + 1, ch.job);
 }
 
 // Score of the stretch between c and x (both gaps at least 1): ungapped on
 // one diagonal, banded otherwise, with a bound that lets the band give up
 // once the chain would drop by more than gp_xdrop anyway.
 int GapScore(const Chain &ch, const Tuple *c, int query_gap, int subject_gap, int next_score) {
-  int q = QueryEnd(c, ch.offset) - 1, s = SubjectEnd(c) - 1;
+  int q = TupleQueryEnd(c, ch.offset) - 1, s = TupleSubjectEnd(c) - 1;
   if (query_gap == subject_gap) return -alignment_SG_Strait(ch.query, q, ch.subject, s, query_gap + 1, ch.job);
   return -alignment_SG_Border(ch.query, q, query_gap + 1, ch.subject, s, subject_gap + 1,
                               gp_xdrop + next_score + 1, ch.job, ch.query_size, ch.subject_size);
@@ -55,8 +43,8 @@ int GapScore(const Chain &ch, const Tuple *c, int query_gap, int subject_gap, in
 // when the final score beats gp_minscore; otherwise its tuples stay in the
 // list and are released with it.
 void Emit(const Chain &ch, Tuple *first, Tuple *last, int chain_score) {
-  int qa = QueryStart(first, ch.offset), sa = SubjectStart(first);
-  int qb = QueryEnd(last, ch.offset), sb = SubjectEnd(last);
+  int qa = TupleQueryStart(first, ch.offset), sa = TupleSubjectStart(first);
+  int qb = TupleQueryEnd(last, ch.offset), sb = TupleSubjectEnd(last);
   int rho = gp_rho_stat;
   int left_cost = 0, right_cost = 0;
   left_alignment_SG(ch.query, qa, std::min(rho, qa), ch.subject, sa, std::min(rho, sa), gp_xdrop, &left_cost,
@@ -73,7 +61,8 @@ void Emit(const Chain &ch, Tuple *first, Tuple *last, int chain_score) {
 // shrinks by one per position). Returns false when x cannot be kept: it ends
 // before c on either sequence, or would have to shrink below size 0.
 bool TrimOverlap(const Chain &ch, const Tuple *c, Tuple *x, int subject_gap, int query_gap) {
-  if (QueryEnd(x, ch.offset) < QueryEnd(c, ch.offset) || SubjectEnd(x) < SubjectEnd(c)) return false;
+  if (TupleQueryEnd(x, ch.offset) < TupleQueryEnd(c, ch.offset) || TupleSubjectEnd(x) < TupleSubjectEnd(c))
+    return false;
   int shrink = 1 - std::min(subject_gap, query_gap);
   if (x->size < shrink) return false;
   x->size -= shrink;
@@ -126,8 +115,8 @@ int AlignTuples(TupleList *tl, const char *query, int query_size, const char *su
   int best = running;
   Tuple *x = c->next;
   while (x) {
-    int subject_gap = SubjectStart(x) - SubjectEnd(c);
-    int query_gap = QueryStart(x, ch.offset) - QueryEnd(c, ch.offset);
+    int subject_gap = TupleSubjectStart(x) - TupleSubjectEnd(c);
+    int query_gap = TupleQueryStart(x, ch.offset) - TupleQueryEnd(c, ch.offset);
     if (subject_gap <= 0 || query_gap <= 0) {
       if (!TrimOverlap(ch, c, x, subject_gap, query_gap)) {
         c->next = x->next;

@@ -19,16 +19,6 @@ constexpr int HANDOFF_PERIOD = 8192;  // scan positions between two hand-offs
 constexpr int LOOKAHEAD = QARN_KEYS_AHEAD;
 constexpr int HITS_AHEAD = QARN_HITS_AHEAD;
 
-// Asks for the cache line of p ahead of its use (the key index is too large
-// for the cache, and its reads are the scan's main cost).
-inline void Prefetch(const void *p) {
-#if defined(__GNUC__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
-
 // Keys with a non-empty run, one bit each, when at most a quarter of the
 // keys have one (a short query): the scan then tests the bitmap, small
 // enough for the cache, instead of reading the run table for every window.

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "driver/global_var.h"
+
 struct Tuple {
   Tuple *next;            // following tuple of the same chain, null at the end
   int occurrence;         // subject position of the last hit's first letter
@@ -50,6 +52,15 @@ struct MA {
   int subject_end;    // exclusive
   int blastscore;     // score: substitution scores minus gap costs
 };
+
+// ---- tuple geometry, ends exclusive ----
+// offset is the job's diagonal offset, which a tuple's distance still
+// carries inside a tuple list; 0 for the tuples of an MA.
+inline int TupleSubjectStart(const Tuple *t) { return t->occurrence - t->size; }
+inline int TupleSubjectEnd(const Tuple *t) { return t->occurrence + gp_seeds_span[t->seed]; }
+inline int TupleQueryStart(const Tuple *t, int offset = 0) { return TupleSubjectStart(t) - t->distance + offset; }
+inline int TupleQueryEnd(const Tuple *t, int offset = 0) { return TupleSubjectEnd(t) - t->distance + offset; }
+inline int TupleLength(const Tuple *t) { return t->size + gp_seeds_span[t->seed]; }
 
 // An empty pool (no block yet), and the release of all its blocks.
 void InitTuplePool(TuplePool *pool);

@@ -22,7 +22,6 @@ namespace {
 const char *const kVersion = "1.09";
 const char *const kProgram = "qarn";  // name shown by the usage screen
 constexpr int kMaxPatterns = QARN_MAX_SEEDS - 1;  // the 32nd pattern is refused
-constexpr int kMaxPatternWeight = 30;  // the key index holds 2^w entries
 constexpr long long kCostLimit = 1000;
 
 const char *program_name = kProgram;  // argv[0], for the -C warnings
@@ -233,7 +232,7 @@ void StorePatterns(const char *word, const char *value) {
   }
   ComputeLength();
   for (int p = 0; p < gp_nb_seeds; p++)
-    if (gp_seeds_bitweight[p] > kMaxPatternWeight)
+    if (gp_seeds_bitweight[p] > QARN_MAX_KEY_WEIGHT)
       CommandLineError({"\"", word, "\" pattern weight must be under 31 bits"});
 }
 

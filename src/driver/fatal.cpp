@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace {
 std::atomic<FatalMode> fatal_mode{FatalMode::kExit};
@@ -33,4 +34,20 @@ void Fatal(int status, const char *format, ...) {
   if (status == QARN_STATUS_ABORT) abort();
   if (fatal_mode == FatalMode::kThrow) throw FatalExit{status};
   exit(status);
+}
+
+void WriteWarning(const char *format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  char text[256];
+  const int n = vsnprintf(text, sizeof text, format, args);
+  std::string longer;
+  if (n >= int(sizeof text)) {
+    longer.resize(size_t(n) + 1);
+    vsnprintf(&longer[0], longer.size(), format, again);
+  }
+  va_end(again);
+  va_end(args);
+  fprintf(stderr, "* Warning : %s \n", longer.empty() ? text : longer.c_str());
 }

@@ -1,5 +1,6 @@
 // The one way a run ends early: Fatal writes the message on standard error
-// and ends the run with its exit status. By default it ends the process;
+// and ends the run with its exit status. Also the one writer of warnings,
+// after which the run goes on. By default it ends the process;
 // a program that runs whole searches in one process (tests, fuzzing
 // harnesses) switches it to throwing FatalExit, which qarn_main catches and
 // turns into its return value. Includes nothing of the other units.
@@ -34,5 +35,9 @@ FatalMode GetFatalMode();
 void BeginFatal();
 
 [[noreturn]] void Fatal(int status, const char *format, ...);
+
+// Writes "* Warning : ", the printf-style message and " \n" on standard
+// error in one piece; the run goes on.
+void WriteWarning(const char *format, ...);
 
 #endif

@@ -16,6 +16,9 @@ constexpr int QARN_UNSET_MATCH = 0x7fffffff;
 constexpr int QARN_UNSET_SCORE = -2147483647;  // 0x80000001
 constexpr int QARN_MAX_SEEDS = 32;             // table size; -p accepts 31
 constexpr int QARN_DEFAULT_PRESET = 3;
+// Heaviest pattern, in bits: the key index of a pattern of weight w holds
+// 2^w + 1 run starts, addressed by 32-bit signed keys.
+constexpr int QARN_MAX_KEY_WEIGHT = 30;
 constexpr int QARN_MAX_THREADS = 64;           // -t accepts 1 to this
 // Entries of a strand job's scratch table buffer01 (one more is allocated).
 constexpr int QARN_SCRATCH_SIZE = 8388608;

@@ -66,8 +66,7 @@ struct TupleGeometry {
   int qs, ss, len;
 };
 inline TupleGeometry Geometry(const Tuple *t, int O) {
-  const int ss = t->occurrence - t->size;
-  return {ss - t->distance + O, ss, t->size + gp_seeds_span[t->seed]};
+  return {TupleQueryStart(t, O), TupleSubjectStart(t), TupleLength(t)};
 }
 
 // The pieces of an MA in walk order: the leading stretch, each tuple and

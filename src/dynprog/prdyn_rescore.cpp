@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "assembly/tuple.h"
+#include "driver/fatal.h"
 #include "dynprog/prdyn.h"
 #include "dynprog/prdyn_internal.h"
 #include "stats/util.h"
@@ -41,9 +42,7 @@ void NextRow(const char *s1, int p1, int L1, char b, int j, const int *pm, const
   }
 }
 
-void Warn(const char *routine, int which) {
-  fprintf(stderr, "* Warning : \"%s() %d\" \n", routine, which);
-}
+void Warn(const char *routine, int which) { WriteWarning("\"%s() %d\"", routine, which); }
 
 }  // namespace
 

@@ -4,12 +4,11 @@
 #include <cstdlib>
 
 #include "assembly/tuple.h"
+#include "driver/fatal.h"
 #include "grouping/avl.h"
 #include "stats/util.h"
 
 namespace grouping {
-
-static void Warn(const char *text) { fprintf(stderr, "* Warning : %s \n", text); }
 
 static void LinkAfter(queue *q, list_MA *after, list_MA *elem) {
   elem->prev = after;
@@ -57,7 +56,7 @@ list_MA *queue_pop_MA(queue *q) {
 list_MA *queue_extract_MA(queue *q, MA *ma) {
   for (list_MA *e = q->head; e; e = e->next)
     if (e->ma == ma) return queue_unlink_MA(q, e);
-  Warn("\"queue_extract_MA() : missing MA in the queue\"");
+  WriteWarning("\"queue_extract_MA() : missing MA in the queue\"");
   return nullptr;
 }
 
@@ -122,7 +121,7 @@ static void DropReverseLink(const table_MA *table, list_MA *evicted, list_MA *ow
   else if (table == owner->customer)
     table_MA_delete(evicted->producer, owner);
   else
-    Warn("\"table_MA_insert() : missing l in concurrent list\"");
+    WriteWarning("\"table_MA_insert() : missing l in concurrent list\"");
 }
 
 int table_MA_insert(table_MA *table, list_MA *elem, int score, list_MA *owner) {
@@ -153,7 +152,7 @@ int table_MA_delete(table_MA *table, list_MA *elem) {
   int i = 0;
   while (i < table->nb_entries && table->entry[i] != elem) i++;
   if (i == table->nb_entries) {
-    Warn("\"table_MA_delete() element not found\"");
+    WriteWarning("\"table_MA_delete() element not found\"");
     return 1;
   }
   for (; i + 1 < table->nb_entries; i++) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "assembly/tuple.h"
+#include "driver/fatal.h"
 #include "driver/global_var.h"
 #include "driver/job.h"
 #include "grouping/avl.h"
@@ -17,8 +18,6 @@ namespace grouping {
 #define REGROUP_CHECK(condition) QARN_CHECK("regroup.cpp", condition, #condition)
 
 static const int64_t MAX_GAP_PRODUCT = 0x400000;
-
-static void Warn(const char *text) { fprintf(stderr, "* Warning : %s \n", text); }
 
 static int ClampToInt(int64_t v) {
   if (v > INT_MAX) return INT_MAX;
@@ -37,7 +36,7 @@ static list_MA *TakeDiagonalElement(sweep *sw, MA *ma, list_MA *known) {
   REGROUP_CHECK(tree != NULL && ma != NULL);
   avl_data *payload = avl_search(tree, EndDiagonal(ma));
   if (!payload) {
-    Warn("\"rb_q_delete() searched element not found : data empty\"");
+    WriteWarning("\"rb_q_delete() searched element not found : data empty\"");
     return nullptr;
   }
   list_MA *elem = known ? queue_unlink_MA(payload->queue, known) : queue_extract_MA(payload->queue, ma);
@@ -147,9 +146,6 @@ static int MergedScore(const MA *l, const MA *t) {
   return ClampToInt(score);
 }
 
-static int SubjectEnd(const Tuple *t) { return t->occurrence + gp_seeds_span[t->seed]; }
-static int QueryEnd(const Tuple *t) { return t->occurrence - t->distance + gp_seeds_span[t->seed]; }
-
 // Appends T's chain to L's: L's tuples that reach T's first tuple are cut
 // back (or dropped) so that the chain stays in alignment order.
 static void JoinTuples(MA *l, MA *t) {
@@ -159,14 +155,14 @@ static void JoinTuples(MA *l, MA *t) {
     l->tuples = t1;
     return;
   }
-  const int s1 = t1->occurrence - t1->size;
-  const int q1 = s1 - t1->distance;
+  const int s1 = TupleSubjectStart(t1);
+  const int q1 = TupleQueryStart(t1);
   Tuple *n = l->tuples, *p = n;
-  for (Tuple *m = n->next; m && SubjectEnd(m) < s1 && QueryEnd(m) < q1; m = n->next) {
+  for (Tuple *m = n->next; m && TupleSubjectEnd(m) < s1 && TupleQueryEnd(m) < q1; m = n->next) {
     p = n;
     n = m;
   }
-  while (SubjectEnd(n) > s1 || QueryEnd(n) > q1) {
+  while (TupleSubjectEnd(n) > s1 || TupleQueryEnd(n) > q1) {
     n->occurrence--;
     n->size--;
     if (n->size <= 0) n = p;
@@ -217,7 +213,7 @@ static void Merge(list_MA *left, list_MA *right, FeatureAssemble *job, sweep *sw
   MA *target_MA = right->ma;
   list_MA *list_MA_right = TakeDiagonalElement(sw, target_MA, right);
   if (!list_MA_right) {
-    Warn("\"window_deleter () : missing \\\"list_MA_right\\\" in T \"");
+    WriteWarning("\"window_deleter () : missing \\\"list_MA_right\\\" in T \"");
     LeaveAlone(left);
     return;
   }
@@ -225,7 +221,7 @@ static void Merge(list_MA *left, list_MA *right, FeatureAssemble *job, sweep *sw
   if (right->sweep_elem)
     FreeListMA(queue_unlink_MA(sw->window_queue, right->sweep_elem));
   else
-    Warn("\"window_deleter() :  missing \\\"prod_and_cust\\\" in target_MA\"");
+    WriteWarning("\"window_deleter() :  missing \\\"prod_and_cust\\\" in target_MA\"");
 
   // The other customers of L and producers of T drop their links. They are
   // told apart from the pair by identity, not by rank: a merged element that
@@ -261,7 +257,7 @@ int window_deleter(int front, FeatureAssemble *job, sweep *sw) {
     list_MA *left = TakeDiagonalElement(sw, l, nullptr);
     FreeListMA(queue_pop_MA(window));
     if (!left) {
-      Warn("\"window_deleter () : missing \\\"list_MA_left\\\" in T \"");
+      WriteWarning("\"window_deleter () : missing \\\"list_MA_left\\\" in T \"");
       continue;
     }
     list_MA *right = left->customer->nb_entries > 0 ? left->customer->entry[0] : nullptr;
@@ -283,12 +279,12 @@ int clear_tree(sweep *sw) {
     if (elem->sweep_elem)
       FreeListMA(queue_unlink_MA(sw->window_queue, elem->sweep_elem));
     else
-      Warn("\"clear_tree() : missing prod_and_cust in Q \"");
+      WriteWarning("\"clear_tree() : missing prod_and_cust in Q \"");
     list_MA *taken = TakeDiagonalElement(sw, m, elem);
     if (taken)
       FreeListMA(taken);
     else
-      Warn("\"clear_tree() : missing prod_and_cust in T \"");
+      WriteWarning("\"clear_tree() : missing prod_and_cust in T \"");
   }
   // Window elements without a diagonal element, if any, go too.
   while (list_MA *w = queue_pop_MA(sw->window_queue)) FreeListMA(w);

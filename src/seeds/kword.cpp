@@ -176,14 +176,6 @@ static const int kAhead = 64;          // ring size, a power of two
 static const int kCountDistance = 32;  // windows between prefetch and use of a counter
 static const int kListDistance = 12;   // windows between prefetch and use of a list entry
 
-static inline void PrefetchWrite(const void *address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address, 1);
-#else
-  (void)address;
-#endif
-}
-
 // Key of window i, after storing the key of window i + kAhead - 1 (if it
 // exists) in the ring; window i's key was stored kAhead - 1 calls earlier
 // (the first call fills the ring). Entries past the last window hold 0.
@@ -195,14 +187,10 @@ static inline int KeyAhead(KeyScan *scan, int *ring, int i, int windows) {
   return ring[i & (kAhead - 1)];
 }
 
-// Widest key supported: the run table of 2^w + 1 entries must stay
-// addressable by 32-bit signed keys.
-static const int kMaxKeyWeight = 30;
-
 int CreateKeyList(const char *seq, int n, int **first, int **list, int p) {
   // A wider pattern would need a table the system does not support; it is
   // reported as the failure to allocate that table instead of overflowing.
-  if (gp_seeds_bitweight[p] > kMaxKeyWeight || gp_seeds_bitweight[p] < 0) AllocationError("first", "CreateKeyList");
+  if (gp_seeds_bitweight[p] > QARN_MAX_KEY_WEIGHT || gp_seeds_bitweight[p] < 0) AllocationError("first", "CreateKeyList");
   const size_t nb_keys = size_t(1) << gp_seeds_bitweight[p];
   const long long span = static_cast<long long>(strlen(gp_motifs[p]));
   const int windows = n - span + 1 > 0 ? static_cast<int>(n - span + 1) : 0;

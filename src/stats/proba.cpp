@@ -163,8 +163,7 @@ double MomentFunction(const double *probabilities, const int *scores, int count,
 bool CompositionIsUndefined() { return QueryLetters() == 0 || SubjectLetters() == 0; }
 
 void Warn_UndefinedComposition() {
-  fprintf(stderr, "* Warning : %s \n",
-          "\"computeProbability(): the query or the subject sequences hold no A, C, G or T, nothing to align\"");
+  WriteWarning("\"computeProbability(): the query or the subject sequences hold no A, C, G or T, nothing to align\"");
 }
 
 int computeProbability(double **probabilities, int **scores, int *count) {

@@ -1,5 +1,5 @@
-// Small shared helpers: integer power of a double, and the allocation
-// wrappers that end the process with the allocation message (object and
+// Small shared helpers: integer power of a double, cache prefetch hints,
+// and the allocation wrappers that end the process with the allocation message (object and
 // routine named) when memory cannot be had.
 #ifndef QARN_STATS_UTIL_H
 #define QARN_STATS_UTIL_H
@@ -8,6 +8,23 @@
 
 // x to the power n by binary exponentiation over all 32 bits of n.
 double dpow(double x, int n);
+
+// Ask for the cache line of p ahead of its use, for reading or for writing
+// (tables too large for the cache, read at random places).
+inline void Prefetch(const void *p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+inline void PrefetchWrite(const void *p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p, 1);
+#else
+  (void)p;
+#endif
+}
 
 // Writes "* Allocation Error :\"object\", function \"function()\"" and the
 // colour resets, then exits with status 255.
