@@ -22,77 +22,14 @@ using testing::ExitedWithCode;
 
 const std::string kSeparator = std::string(79, ' ') + "\n";
 
-// The usage screen with its default values, written out from the option list.
-const std::string kSpecifiedUsage =
-    "\33[32m*  USAGE:\n\33[0m\n"
-    "  qarn [options] { fasta.fas | fasta.fas multifasta.fas }\n"
-    "      -h       display this Help screen\n"
-    "      -d <int>    0 : Display alignment positions (default)\n"
-    "                  1 : Display alignment positions + alignments + statistics\n"
-    "                  2 : Display blast-like tabular output\n"
-    "                  3 : Display light tabular output (better for post-processing)\n"
-    "      -r <int>    0 : process forward (query) strain\n"
-    "                  1 : process Reverse complement strain\n"
-    "                  2 : process both forward and Reverse complement strains\n"
-    "      -o <str> Output file\n"
-    "      -v       display the current Version\n" +
-    kSeparator +
-    "      -M <int> select a scoring Matrix (3 by default):\n"
-    "               [Match,Transition,Transversion],(Gopen,Gext)\n"
-    "               0 : [1,-2,-3],( -8,-2)   1 : [3,-1,-2],(-12,-4)\n"
-    "               2 : [5,-3,-4],(-16,-4)   3 : [3,-1,-4],(-16,-4)\n"
-    "      -C <int>[,<int>[,<int>[,<int>]]] \n"
-    "               reset match/mismatch/transistion/other Costs (penalties)\n"
-    "      -G <int>,<int> reset Gap opening/extension penalties\n"
-    "      -L <dbl>,<dbl> reset Lambda and K parameters of Gumbel law\n"
-    "      -X <int> Xdrop threshold score (default 25)\n"
-    "      -E <int> E-value threshold (default 10)\n" +
-    kSeparator +
-    "      -O <int> limit number of Output alignments (default 10000)\n"
-    "      -S <int> Select query sequence from multi-fasta query file (default 1)\n"
-    "      -T <int> forbid aligning too close regions (e.g. Tandem repeats)\n"
-    "               valid for single sequence comparison only (default 36 bp)\n" +
-    kSeparator +
-    "      -s <int> group Size              (default 13 bp)\n"
-    "      -p <str> seed Pattern            (default #@#__##__#_##@#)\n"
-    "                 * use '#' for match \n"
-    "                 * use '@' for match or transition \n"
-    "                 * use ',' for separat pattern (pattern max:32)\n"
-    "                 - example 1: \n"
-    "                    qarn file.fas -p  \"#@#__##__#_##@#\" \n"
-    "                 - example 2: \n"
-    "                    qarn file.fas -p \"##_#_#@#_##@_##,##@#__@__##_#__###\" \n" +
-    kSeparator +
-    "      -e <dbl> minimal allowed Entropy of trinucleotide distribution  \n"
-    "               (ranging between 0 and 6, default 3.10)               \n"
-    "      -a <int> statistical tolerance Alpha (%) (default 5%)\n"
-    "      -i <int> Indel rate (%)                  (default 8%)\n"
-    "      -m <int> Mutation rate (%)               (default 25%)\n" +
-    kSeparator +
-    "      -W <int>,<int> Window <min,max> range for post-processing and grouping\n"
-    "                     alignments (default <16,262144>) \n"
-    "      -w <int> Window size coefficient for post-processing and grouping        \n"
-    "               alignments (default 16). NOTE : -w 0 disables post-processing\n\n"
-    " Option low memory:\n"
-    "      -Hsize <int> Size hash table (default 65536) \n"
-    "                  more the number is big more the QARN is fast\n"
-    "      -Helem <int> Nombre element hash table (default 16384) \n"
-    "                   more the number is big more the QARN is find alignement\n"
-    "                   and qarn is slow\n"
-    "\33[0m\n";
-
-// The block after it: one line per extension of the command line.
-const std::string kExtensionBlock =
-    " Extensions:\n"
-    "      -        standard input as a FASTA file (for one of the two files)\n"
-    "      gzip     gzip-compressed FASTA files are read directly (bgzip too)\n"
-    "      -d paf   PAF report: one line per alignment, its CIGAR in the cg:Z: tag\n"
-    "      -d maf   MAF report (##maf version=1), read by LAST's maf-convert\n"
-    "      -d blast BLAST+ tabular report (the 12 columns of -outfmt 6)\n"
-    "      -S 0     search every query record, one after another\n"
-    "      -t <int> threads, 1 to 64 (default 2: one per strand), or --threads <int>\n";
-
-const std::string kDefaultUsage = kSpecifiedUsage + kExtensionBlock;
+// The usage screen with its default values (the specified screen, then the
+// block of extensions): the one copy, shared with the end-to-end cases.
+const std::string kDefaultUsage = [] {
+  std::ifstream in(std::string(QARN_TEST_DATA) + "/e2e/usage.txt", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}();
 
 std::string ErrorText(const std::string &message, const std::string &usage = kDefaultUsage) {
   return "\33[31m** ERROR:\n  \33[0m\n" + message + "\n" + usage;

@@ -7,7 +7,10 @@
 #   run       (instead of cmd) a bash script run from tests/e2e/, for inputs
 #             given through pipes: $QARN is the binary, $WORK a scratch folder
 #   stdout    expected standard output, byte for byte
-#   stderr    (optional) expected standard error, byte for byte
+#   stderr    (optional) expected standard error, byte for byte; its last
+#             line may be "@USAGE@" followed by an optional sed script: the
+#             usage screen (the one copy in usage.txt, edited by the script
+#             where options given before the error show in it) stands there
 #   filter    (optional) sed script applied to standard error before comparing
 #   status    (optional) expected exit status, 0 if absent
 #   outfile   (optional) expected content of the @OUT@ file
@@ -69,9 +72,17 @@ if [ -f "$case_dir/stderr" ]; then
   else
     cp "$work/stderr" "$work/stderr.filtered"
   fi
-  if ! cmp -s "$work/stderr.filtered" "$case_dir/stderr"; then
+  expected_stderr=$case_dir/stderr
+  usage_line=$(grep -n '^@USAGE@' "$case_dir/stderr" | cut -d: -f1)
+  if [ -n "$usage_line" ]; then
+    expected_stderr=$work/stderr.expected
+    { head -n $((usage_line - 1)) "$case_dir/stderr"
+      sed -e "$(sed -n "${usage_line}s/^@USAGE@ *//p" "$case_dir/stderr")" "$e2e_dir/usage.txt"
+    } >"$expected_stderr"
+  fi
+  if ! cmp -s "$work/stderr.filtered" "$expected_stderr"; then
     echo "standard error differs:"
-    diff "$case_dir/stderr" "$work/stderr.filtered" | head -40
+    diff "$expected_stderr" "$work/stderr.filtered" | head -40
     fail=1
   fi
 fi

@@ -9,8 +9,9 @@
 # The message is
 #   -        no command-line error on standard error
 #   ** text  a command-line error: the red "** ERROR:" line, the reset line,
-#            the text, then the usage screen; standard output holds only the
-#            colour reset the usage screen writes there
+#            the text, then the usage screen as usage.txt holds it (but for
+#            the values it shows as defaults); standard output holds only
+#            the colour reset the usage screen writes there
 #   text     a line of standard error equal to text
 set -u
 qarn=$1
@@ -33,8 +34,12 @@ check_row() {
   if [ "$message" = "-" ]; then
     grep -q '\*\* ERROR:' "$work/stderr" && problem="$problem; unexpected error: $(sed -n 3p "$work/stderr")"
   elif [ "${message#\*\* }" != "$message" ]; then
-    printf '%s\n' "$esc[31m** ERROR:" "  $esc[0m" "${message#\*\* }" "$esc[32m*  USAGE:" >"$work/head"
-    head -n 4 "$work/stderr" | cmp -s - "$work/head" || problem="$problem; error lines differ: $(sed -n 3p "$work/stderr")"
+    printf '%s\n' "$esc[31m** ERROR:" "  $esc[0m" "${message#\*\* }" >"$work/head"
+    head -n 3 "$work/stderr" | cmp -s - "$work/head" || problem="$problem; error lines differ: $(sed -n 3p "$work/stderr")"
+    # The usage screen shows the values of options given before the error:
+    # those values are not compared.
+    cmp -s <(tail -n +4 "$work/stderr" | sed 's/default [^)]*)/default)/') <(sed 's/default [^)]*)/default)/' usage.txt) ||
+      problem="$problem; the usage screen does not follow"
     printf '%s\n' "$esc[0m" | cmp -s - "$work/stdout" || problem="$problem; standard output differs"
   else
     grep -Fxq -- "$message" "$work/stderr" || problem="$problem; no line \"$message\" on standard error"

@@ -18,15 +18,15 @@ mkdir sub
 
 esc=$'\33'
 fail=0
-# expect_refusal MESSAGE ARGS...: status 255 and the error layout with
-# MESSAGE, both inputs unchanged.
+# expect_refusal MESSAGE ARGS...: status 255, the error lines with MESSAGE
+# followed by the usage screen, both inputs unchanged.
 expect_refusal() {
   local message=$1
   shift
   "$qarn" "$@" >stdout 2>stderr </dev/null
   local status=$?
-  printf '%s\n' "$esc[31m** ERROR:" "  $esc[0m" "$message" "$esc[32m*  USAGE:" >head.expected
-  if [ "$status" != 255 ] || ! head -n 4 stderr | cmp -s - head.expected; then
+  printf '%s\n' "$esc[31m** ERROR:" "  $esc[0m" "$message" | cat - "$e2e_dir/usage.txt" >stderr.expected
+  if [ "$status" != 255 ] || ! cmp -s stderr stderr.expected; then
     echo "qarn $*: status $status, message: $(sed -n 3p stderr)"
     fail=1
   fi
