@@ -317,14 +317,20 @@ TEST_F(AssembleTest, PlantedDirectRepeatIsFound) {
   std::string copy = Mutate(s.substr(500, 400), 25, 200);
   s.replace(2000, copy.size(), copy);
   std::vector<char> seq = Codes(s);
+  const double cpu_before = ThreadCpuSeconds();
   Assemble_Single(seq.data(), int(seq.size()), &job);
+  const double cpu_used = ThreadCpuSeconds() - cpu_before;
   MA *m = Find(500, 2000, 900, 2399, 0, 10);
   ASSERT_NE(m, nullptr) << Describe();
   EXPECT_GT(m->blastscore, gp_minscore);
   EXPECT_GT(m->blastscore, 800);  // 384 identities, 16 transversions, one gap
   EXPECT_EQ(m->strand, 0);
   EXPECT_EQ(m->tuples->distance, 1500);  // diagonal of the first anchor
-  EXPECT_GT(job.clock_chain + job.clock_align, -1.0);
+  // The stage clocks share out this thread's CPU time of the search: an
+  // alignment was made, and together they took no more than the call.
+  EXPECT_GT(job.clock_align, 0.0);
+  EXPECT_GE(job.clock_chain, 0.0);
+  EXPECT_LE(job.clock_chain + job.clock_align, cpu_used + 1e-9);
   EXPECT_EQ(job.last_tl, job.first_tl);
 }
 

@@ -35,8 +35,8 @@ class DpTest : public ::testing::Test {
   FeatureAssemble *job() { return &Job(); }
 };
 
-// Coded sequence with an exact-size heap allocation, so that the sanitizer
-// catches every read outside it.
+// Coded sequence with an exact-size heap allocation (see Codes), so that
+// the sanitizer catches every read outside it.
 inline std::vector<char> Seq(const std::string &letters) { return Codes(letters); }
 
 // Everything written to the report stream while fn runs.

@@ -20,12 +20,14 @@ void ResetForTest() {
 }
 
 std::vector<char> Codes(const std::string &letters) {
-  std::vector<char> codes;
+  std::string codes;
   for (char c : letters) {
     const char *p = strchr(gp_lookup, c >= 'a' && c <= 'z' ? c - 32 : c);
     if (p && c) codes.push_back(char(p - gp_lookup));
   }
-  return codes;
+  // Built from a range of known length: the allocation holds exactly the
+  // codes, so that the address sanitizer sees any read past the last one.
+  return std::vector<char>(codes.begin(), codes.end());
 }
 
 void AttachSharedScratch(FeatureAssemble *job) {

@@ -18,7 +18,8 @@ void AttachSharedScratch(FeatureAssemble *job);
 // list and its tuple-list chain with their tuples. The job is left empty.
 void ReleaseTestJob(FeatureAssemble *job);
 
-// Letters ("ACGTN...") to nucleotide codes.
+// Letters ("ACGTN...") to nucleotide codes, in an allocation of exactly
+// their number.
 std::vector<char> Codes(const std::string &letters);
 
 #endif
