@@ -15,6 +15,7 @@
 
 #include "driver/global_var.h"
 
+// A run of overlapping seed hits on one diagonal.
 struct Tuple {
   Tuple *next;            // following tuple of the same chain, null at the end
   int occurrence;         // subject position of the last hit's first letter
@@ -25,6 +26,7 @@ struct Tuple {
   int seed;               // pattern index of the last hit
 };
 
+// A chain of tuples on nearby diagonals: one alignment candidate.
 struct TupleList {
   TupleList *next;  // following list of the job's chain
   Tuple *tuples;    // first tuple, null when empty
@@ -40,6 +42,7 @@ struct TuplePool {
   char *end;              // end of the newest block
 };
 
+// MA (inherited name): one found local alignment, with its anchoring tuples.
 struct MA {
   MA *next;           // following MA of the list
   MA *prev;           // preceding MA of the list

@@ -45,6 +45,7 @@ struct PendingHit {
   int i, d, p, lo, hi;
 };
 
+// FeatureAssemble (inherited name): the record of one strand job.
 struct FeatureAssemble {
   // ---- inputs, set by the driver before the job starts ----
   char *query;                          // first letter of the selected query record

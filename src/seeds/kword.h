@@ -16,7 +16,8 @@ extern const char *const QARN_DEFAULT_SEED_1;  // "#_##@___##___#___#@#_#"
 char *CopySeedPattern(const char *start, size_t length);
 // Installs the two default patterns as owned copies (gp_nb_seeds = 2).
 void InstallDefaultSeeds();
-// Weights, spans and the smallest span of the patterns in use; rewrites
+// Measures the patterns (the inherited name says "length"): weights, spans
+// and the smallest span of the patterns in use; rewrites
 // characters other than '#' and '@' to '_'.
 int ComputeLength();
 // Allocates gp_automata with 2^b bit counts; returns b.

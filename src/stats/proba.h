@@ -15,10 +15,18 @@
 // takes 4 x (n + 1) entries of the job's scratch table of QARN_SCRATCH_SIZE + 1.
 constexpr int QARN_RHO_MAX = QARN_SCRATCH_SIZE / 4 - 1;  // 2097151
 
+// (The 2 and 3 ending these names are inherited version numbers.)
+// rho: the number of positions within which a run of w consecutive matching
+// positions (each matching with probability p) has occurred with
+// probability at least 1 - alpha.
 // Returns rho, or -1 when rho would exceed QARN_RHO_MAX (the loop stops
 // there instead of running for as long as a very high mutation rate needs).
 int statistical_bound_of_waiting_time2(double p, int w, double alpha);
+// Distribution of a random walk's position after n steps of indel rate r:
+// 2n + 1 entries, entry k for a net displacement of k - n; the caller frees it.
 double *randomwalk_probability_of_pos3(double r, int n);
+// delta: the smallest displacement that such a walk over n steps stays
+// within with probability at least 1 - alpha (at most n).
 int statistical_bound_of_randomwalk2(double r, int n, double alpha);
 
 // True when the query or the subject set holds no A, C, G or T (gp_nb_letter):
