@@ -13,6 +13,11 @@ namespace {
 AlignmentPath path;
 std::string line;
 
+// A record name as these formats carry it: up to its first blank, tab or
+// other white space, so that a header such as ">chr1<TAB>note" keeps the
+// columns (and MAF's space-separated fields) in place.
+int IdLength(const char *name) { return int(strcspn(name, " \t\n\v\f\r")); }
+
 // Query positions on the forward strand of the query record, 0-based, end exclusive.
 struct Span {
   int start, end;
@@ -27,8 +32,9 @@ Span ForwardQuerySpan(const RecordPair &records, const MA *ma) {
 // subject's forward strand (the query reverse-complemented for -).
 void WritePaf(FILE *out, const RecordPair &records, const MA *ma, double evalue, double bits) {
   const Span q = ForwardQuerySpan(records, ma);
-  fprintf(out, "%s\t%d\t%d\t%d\t%c\t%s\t%d\t%d\t%d\t%lld\t%lld\t255", records.query_name, records.query_length,
-          q.start, q.end, ma->strand == 1 ? '-' : '+', records.subject_name, records.subject_length,
+  fprintf(out, "%.*s\t%d\t%d\t%d\t%c\t%.*s\t%d\t%d\t%d\t%lld\t%lld\t255", IdLength(records.query_name),
+          records.query_name, records.query_length, q.start, q.end, ma->strand == 1 ? '-' : '+',
+          IdLength(records.subject_name), records.subject_name, records.subject_length,
           ma->subject_start, ma->subject_end, path.matches, path.columns);
   fprintf(out, "\tNM:i:%lld\tAS:i:%d\tev:f:%g\tbs:f:%.2f\tcg:Z:", path.mismatches + path.gap_letters,
           ma->blastscore, evalue, bits);
@@ -55,11 +61,11 @@ void AlignedText(const char *sequence, int start, char gap_op) {
 void WriteMaf(FILE *out, const RecordPair &records, const MA *ma, double evalue) {
   fprintf(out, "a score=%d E=%g\n", ma->blastscore, evalue);
   AlignedText(records.subject_record, ma->subject_start, kPathInsertion);
-  fprintf(out, "s %s %d %d + %d %s\n", records.subject_name, ma->subject_start,
-          ma->subject_end - ma->subject_start, records.subject_length, line.c_str());
+  fprintf(out, "s %.*s %d %d + %d %s\n", IdLength(records.subject_name), records.subject_name,
+          ma->subject_start, ma->subject_end - ma->subject_start, records.subject_length, line.c_str());
   AlignedText(records.query_strand, ma->query_start, kPathDeletion);
-  fprintf(out, "s %s %d %d %c %d %s\n\n", records.query_name, ma->query_start, ma->query_end - ma->query_start,
-          ma->strand == 1 ? '-' : '+', records.query_length, line.c_str());
+  fprintf(out, "s %.*s %d %d %c %d %s\n\n", IdLength(records.query_name), records.query_name, ma->query_start,
+          ma->query_end - ma->query_start, ma->strand == 1 ? '-' : '+', records.query_length, line.c_str());
 }
 
 // BLAST+ -outfmt 6: 1-based positions on the query's forward strand; a
@@ -72,9 +78,9 @@ void WriteBlast(FILE *out, const RecordPair &records, const MA *ma, double evalu
   char evalue_text[32], bits_text[32];
   FormatBlastEvalue(evalue, evalue_text, sizeof evalue_text);
   FormatBlastBitScore(bits, bits_text, sizeof bits_text);
-  fprintf(out, "%s\t%s\t%.3f\t%lld\t%lld\t%lld\t%d\t%d\t%d\t%d\t%s\t%s\n", records.query_name,
-          records.subject_name, pident, path.columns, path.mismatches, path.gap_openings, q.start + 1, q.end,
-          sstart, send, evalue_text, bits_text);
+  fprintf(out, "%.*s\t%.*s\t%.3f\t%lld\t%lld\t%lld\t%d\t%d\t%d\t%d\t%s\t%s\n", IdLength(records.query_name),
+          records.query_name, IdLength(records.subject_name), records.subject_name, pident, path.columns,
+          path.mismatches, path.gap_openings, q.start + 1, q.end, sstart, send, evalue_text, bits_text);
 }
 
 }  // namespace

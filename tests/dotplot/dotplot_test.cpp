@@ -203,7 +203,8 @@ TEST(DotplotInput, EmptyGarbageAndLateErrorsNameTheLine) {
 }
 
 TEST(DotplotRecords, FastaNamesLengthsAndTheFileWithoutHeader) {
-  std::string path = WriteTemp(">one first record\r\nACGTN\nacgt-x\n>two\nAC GT\n>" + std::string(300, 'n') + "\nA\n");
+  std::string path =
+      WriteTemp(">one first record\r\nACGTN\nacgt-x\n>two\tsecond\nAC GT\n>" + std::string(300, 'n') + "\nA\n");
   RecordTable table;
   std::string error;
   ASSERT_TRUE(ReadFastaRecords(path, table, error)) << error;

@@ -25,11 +25,12 @@ void AddFastaRecord(RecordTable &table, const std::string &name, uint64_t length
 }
 
 // The name of a header line (after its '>', without its LF): up to a CR at
-// its end or its first blank, cut at 254 characters.
+// its end or its first blank or tab (as qarn's PAF and BLAST tabular lines
+// write it), cut at 254 characters.
 std::string HeaderName(std::string text) {
   if (!text.empty() && text.back() == '\r') text.pop_back();
   if (text.size() > kMaxNameLength) text.resize(kMaxNameLength);
-  size_t blank = text.find(' ');
+  size_t blank = text.find_first_of(" \t\v\f");
   if (blank != std::string::npos) text.resize(blank);
   return text;
 }
