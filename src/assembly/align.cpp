@@ -167,10 +167,14 @@ int AlignAndFreeTable(const char *query, int query_size, const char *subject, in
     }
     if (tuple_table) ForgetTuples(tuple_table, current);
     if (SeedWeight(current) >= 2 * gp_minimum_score_seeds) {
-      if (!aligning) LapStageClock(job, &job->clock_chain);
-      aligning = true;
       job->nb_chains_tested++;
-      AlignTuples(current, query, query_size, subject, subject_size, chunk, job);
+      if (job->hand_over) {
+        job->hand_over(job, current, query, query_size, subject, subject_size, chunk);
+      } else {
+        if (!aligning) LapStageClock(job, &job->clock_chain);
+        aligning = true;
+        AlignTuples(current, query, query_size, subject, subject_size, chunk, job);
+      }
     }
     FreeTupleList(&current, previous, &job->last_tl, job->tuple_pool);
   }

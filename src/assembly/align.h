@@ -20,7 +20,8 @@ int AlignTuples(TupleList *tl, const char *query, int query_size, const char *su
 // reference): seed assembly treats it as absent.
 constexpr intptr_t kStaleTuple = 0;
 
-// AlignAndFree for seed assembly: before a complete list is aligned and
+// AlignAndFree for seed assembly (a job with hand_over set gives each list
+// that would be aligned to it instead): before a complete list is aligned and
 // released, every entry of tuple_table that names one of its tuples gets
 // the value kStaleTuple in place. The entry keeps its pool element and its
 // place in the recycling order, exactly as if it still named the tuple, so

@@ -59,6 +59,13 @@ struct FeatureAssemble {
   // Progress report at each hand-off (done of total scan positions); null: none.
   void (*on_progress)(FeatureAssemble *job, int done, int total);
   void *progress_context;               // what on_progress reports to, its own business
+  // When set, each complete tuple list heavy enough to be aligned is handed
+  // to it at the hand-off, in chain order, instead of being aligned by the
+  // job's own thread; the list is released right after the call (the
+  // callee aligns a copy of it). Null: the job aligns its lists itself.
+  void (*hand_over)(FeatureAssemble *job, const TupleList *list, const char *query, int query_size,
+                    const char *subject, int subject_size, int chunk);
+  void *hand_over_context;              // what hand_over gives the lists to
 
   // ---- seed assembly ----
   const QueryIndex *index;              // key index of the indexed side, read-only

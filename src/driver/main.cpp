@@ -9,6 +9,7 @@
 
 #include "assembly/assemble.h"
 #include "assembly/tuple.h"
+#include "driver/align_worker.h"
 #include "driver/cmdline.h"
 #include "driver/fatal.h"
 #include "driver/global_var.h"
@@ -61,6 +62,7 @@ struct SearchRun {
   FeatureAssemble jobs[2];      // [0] forward, [1] reverse complement; workspaces kept between records
   WorkerThread worker;          // runs the forward job when both strands are searched
   bool worker_running = false;  // started and not yet joined
+  AlignWorker aligners[2];      // with threads to spare: each job's alignment worker
   QuerySelection selection = {};
   bool composition_undefined = false;
 };
@@ -103,6 +105,7 @@ void AssembleStrand(FeatureAssemble *job, const char *query_strand) {
     Assemble_Single(job->query, job->query_size, job);
   else
     Assemble_SingleRev(query_strand, job->query, job->query_size, job);
+  if (job->hand_over) FinishAlignWorker(static_cast<AlignWorker *>(job->hand_over_context), job);
 }
 
 void FinishForward(FeatureAssemble *job) {
@@ -140,10 +143,14 @@ void PrepareReverseJob(SearchRun &run) {
   CreateReverseComplement(selection.query, selection.size, &selection.reverse);
 }
 
-void reverse_job(SearchRun &run) {
-  PrepareReverseJob(run);
+void RunReverseJob(SearchRun &run) {
   AssembleStrand(&run.jobs[1], run.selection.reverse);
   PostProcess(&run.jobs[1], run.selection.reverse);
+}
+
+void reverse_job(SearchRun &run) {
+  PrepareReverseJob(run);
+  RunReverseJob(run);
 }
 
 void StartWorker(SearchRun &run, void (*routine)(FeatureAssemble *)) {
@@ -159,12 +166,20 @@ void JoinWorker(SearchRun &run) {
 }
 
 // The strand jobs side by side: the forward one in the worker thread.
+// Threads beyond one per job give the jobs alignment workers, the forward
+// job's first.
 void SearchStrandsSideBySide(SearchRun &run) {
+  int spare = gp_threads - (gp_reverse == 2 ? 2 : 1);
   if (gp_reverse != 1) {
     PrepareForwardJob(run);
+    if (spare-- > 0) StartAlignWorker(&run.aligners[0], &run.jobs[0]);
     StartWorker(run, forward);
   }
-  if (gp_reverse != 0) reverse_job(run);
+  if (gp_reverse != 0) {
+    PrepareReverseJob(run);
+    if (spare-- > 0) StartAlignWorker(&run.aligners[1], &run.jobs[1]);
+    RunReverseJob(run);
+  }
   JoinWorker(run);
 }
 
@@ -379,6 +394,7 @@ void AbandonRun(SearchRun &run) {
     } catch (const FatalExit &) {
     }
   }
+  for (AlignWorker &aligner : run.aligners) AbandonAlignWorker(&aligner);
   for (FeatureAssemble &job : run.jobs) {
     FreeMAList(job.first_MA);
     job.first_MA = job.last_MA = nullptr;

@@ -276,10 +276,11 @@ TEST(SearchRun, ThrowingFatalEndsRunsInsideOneProcess) {
   rmdir(dir.c_str());
 }
 
-// The record pool in the throwing mode: tables that cannot be had end the
-// run with the allocation error once, before any worker starts, and the
-// next runs, with the pool and without, give the golden report.
-TEST(SearchRun, ThrowingFatalInTheRecordPoolLeavesAFreshState) {
+// Extra threads in the throwing mode: tables that cannot be had end the run
+// (in the record pool with the allocation error once, before any worker
+// starts), and the next runs, with extra threads and without, give the
+// golden reports.
+TEST(SearchRun, ThrowingFatalWithExtraThreadsLeavesAFreshState) {
   const std::string e2e = std::string(QARN_TEST_DATA) + "/e2e/";
   const std::string dir = TempDir();
   const std::string report = dir + "/report", statuses = dir + "/statuses";
@@ -287,6 +288,17 @@ TEST(SearchRun, ThrowingFatalInTheRecordPoolLeavesAFreshState) {
     ResetProcessState();
     args.insert(args.begin(), "qarn");
     for (const char *file : {"fixtures/multi_query.fa", "fixtures/multi_subject.fa"}) args.push_back(e2e + file);
+    args.push_back("-o");
+    args.push_back(report);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return qarn_main(int(argv.size()) - 1, argv.data());
+  };
+  auto single_record = [&](std::vector<std::string> args) {
+    ResetProcessState();
+    args.insert(args.begin(), "qarn");
+    args.push_back(e2e + "fixtures/repeats.fa");
     args.push_back("-o");
     args.push_back(report);
     std::vector<char *> argv;
@@ -303,15 +315,23 @@ TEST(SearchRun, ThrowingFatalInTheRecordPoolLeavesAFreshState) {
     fprintf(out, " %d", Slurp(report) == golden);
     fprintf(out, " %d", run_in_process({"-t", "1"}));
     fprintf(out, " %d", Slurp(report) == golden);
+    // One subject record: alignment workers beside the strand jobs, whose
+    // tables fail while both workers wait for lists.
+    fprintf(out, " %d", single_record({"-t", "8", "-Hsize", "2147483647"}));
+    fprintf(out, " %d", single_record({"-t", "8"}));
+    fprintf(out, " %d", Slurp(report) == Slurp(e2e + "cases/search_format0/stdout"));
     fclose(out);
     ResetProcessState();
     exit(0);
   });
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Slurp(statuses), "255 0 1 0 1");
+  EXPECT_EQ(Slurp(statuses), "255 0 1 0 1 255 0 1");
   const std::string error = "* Allocation Error :";
-  ASSERT_NE(run.err.find(error), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find(error, run.err.find(error) + 1), std::string::npos) << run.err;
+  const size_t first = run.err.find(error);
+  ASSERT_NE(first, std::string::npos) << run.err;
+  // The record pool's run wrote it once, before the ending of the other run.
+  const size_t pool_end = run.err.find("time spent");
+  EXPECT_GT(run.err.find(error, first + 1), pool_end) << run.err;
   unlink(report.c_str());
   unlink(statuses.c_str());
   rmdir(dir.c_str());
