@@ -240,9 +240,9 @@ inline void KeyRun(FeatureAssemble &job, int p, int i, int *from, int *to) {
 // One pass of the single-sequence search: the forward job pairs each window
 // with windows more than gp_distdiag positions earlier, the reverse job with
 // reverse-complement windows o < L - i.
-int AssembleOneSequence(const char *indexed, const char *scanned, int n, FeatureAssemble &job, bool reverse) {
+void ScanOneSequence(const char *indexed, const char *scanned, int n, FeatureAssemble &job, bool reverse,
+                     QueryIndex &index) {
   const int L = n - gp_seeds_span_min + 1;
-  QueryIndex index;
   BuildQueryIndex(&index, indexed, n);
   StartSeedWorkspace(&job, &index, reverse ? L : 0, !reverse);
   const int offset = job.diagonal_offset;
@@ -268,6 +268,17 @@ int AssembleOneSequence(const char *indexed, const char *scanned, int n, Feature
   }
   DrainHits(job);
   HandOff(job, indexed, n, scanned, n, 1, 0, job.i_current, L - 1);
+}
+
+int AssembleOneSequence(const char *indexed, const char *scanned, int n, FeatureAssemble &job, bool reverse) {
+  QueryIndex index{};
+  try {
+    ScanOneSequence(indexed, scanned, n, job, reverse, index);
+  } catch (...) {  // a run ended early (Fatal throwing): released as at the end
+    EndSeedWorkspace(&job);
+    FreeQueryIndex(&index);
+    throw;
+  }
   EndSeedWorkspace(&job);
   FreeQueryIndex(&index);
   return 0;
@@ -389,13 +400,19 @@ int Assemble_SingleRev(const char *rc, const char *seq, int n, FeatureAssemble *
 int MultiAssemble_Double(const char *query, int q, const char *text, int text_size, int nb_chunks,
                          char ** /*chunkname*/, const int *chunksize, const int *chunkstart,
                          FeatureAssemble *job) {
-  QueryIndex index;
-  BuildQueryIndex(&index, query, q);
-  StartSeedWorkspace(job, &index, q - gp_seeds_span_min + 1, false);
-  int before = 0;  // lengths of the records already scanned
-  for (int r = 0; r < nb_chunks; r++) {
-    ScanRecord(job, query, q, text + chunkstart[r], chunksize[r], r, before, text_size);
-    before += chunksize[r];
+  QueryIndex index{};
+  try {
+    BuildQueryIndex(&index, query, q);
+    StartSeedWorkspace(job, &index, q - gp_seeds_span_min + 1, false);
+    int before = 0;  // lengths of the records already scanned
+    for (int r = 0; r < nb_chunks; r++) {
+      ScanRecord(job, query, q, text + chunkstart[r], chunksize[r], r, before, text_size);
+      before += chunksize[r];
+    }
+  } catch (...) {  // a run ended early (Fatal throwing): released as at the end
+    EndSeedWorkspace(job);
+    FreeQueryIndex(&index);
+    throw;
   }
   EndSeedWorkspace(job);
   FreeQueryIndex(&index);

@@ -131,13 +131,13 @@ void Release(AlignWorker &w) {
 
 }  // namespace
 
-void StartAlignWorker(AlignWorker *worker, FeatureAssemble *job) {
+void StartAlignWorker(AlignWorker *worker, FeatureAssemble *job, int scratch_entries) {
   AlignWorker &w = *worker;
   InitFeatureAssemble(&w.record);
   w.record.strand = job->strand;
   w.closing = w.failed = false;
   w.fatal_status = 0;
-  initialise_alignment(QARN_SCRATCH_SIZE, &w.record);
+  initialise_alignment(scratch_entries, &w.record);
   if (pthread_create(&w.thread, nullptr, RunAlignWorker, &w) != 0) {
     FreeJobWorkspace(&w.record);
     Fatal(1, "ERROR:QARN Can not create thread\nUse Qarn mono thread");

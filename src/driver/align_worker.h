@@ -45,9 +45,10 @@ struct AlignWorker {
   pthread_t thread;
 };
 
-// Starts the worker for job: from then on job's hand-offs give it their
-// lists. Ends the run with status 1 when no thread can be created.
-void StartAlignWorker(AlignWorker *worker, FeatureAssemble *job);
+// Starts the worker for job, with a scratch table of scratch_entries: from
+// then on job's hand-offs give it their lists. Ends the run with status 1
+// when no thread can be created.
+void StartAlignWorker(AlignWorker *worker, FeatureAssemble *job, int scratch_entries);
 // In job's thread, once its scan is over: waits until every list handed
 // over is aligned, joins the thread, appends the worker's MAs to job's list
 // and adds its alignment time; job aligns its lists itself again. In the

@@ -172,12 +172,12 @@ void SearchStrandsSideBySide(SearchRun &run) {
   int spare = gp_threads - (gp_reverse == 2 ? 2 : 1);
   if (gp_reverse != 1) {
     PrepareForwardJob(run);
-    if (spare-- > 0) StartAlignWorker(&run.aligners[0], &run.jobs[0]);
+    if (spare-- > 0) StartAlignWorker(&run.aligners[0], &run.jobs[0], ScratchEntries());
     StartWorker(run, forward);
   }
   if (gp_reverse != 0) {
     PrepareReverseJob(run);
-    if (spare-- > 0) StartAlignWorker(&run.aligners[1], &run.jobs[1]);
+    if (spare-- > 0) StartAlignWorker(&run.aligners[1], &run.jobs[1], ScratchEntries());
     RunReverseJob(run);
   }
   JoinWorker(run);
@@ -208,7 +208,7 @@ void SearchStrandsInPool(SearchRun &run) {
     jobs[nb_jobs] = &run.jobs[1];
     indexed[nb_jobs++] = run.selection.reverse;
   }
-  SearchRecordsInPool(jobs, indexed, nb_jobs, gp_threads, gp_text, gp_textsize);
+  SearchRecordsInPool(jobs, indexed, nb_jobs, gp_threads, ScratchEntries(), gp_text, gp_textsize);
   if (gp_reverse != 1) StartWorker(run, FinishForward);
   if (gp_reverse != 0) PostProcess(&run.jobs[1], run.selection.reverse);
   JoinWorker(run);

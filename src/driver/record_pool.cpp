@@ -269,13 +269,13 @@ void SetUpRecords(Pool &pool, const FeatureAssemble &job) {
 
 // Every workspace is allocated here, before any worker starts, so that
 // memory refused at this point is reported once, by this thread.
-void SetUpWorkers(Pool &pool, std::vector<Worker> &workers) {
+void SetUpWorkers(Pool &pool, std::vector<Worker> &workers, int scratch_entries) {
   for (Worker &w : workers) {
     w.pool = &pool;
     InitFeatureAssemble(&w.workspace);
   }
   for (Worker &w : workers) {
-    initialise_alignment(QARN_SCRATCH_SIZE, &w.workspace);
+    initialise_alignment(scratch_entries, &w.workspace);
     StartSeedWorkspace(&w.workspace, &pool.strands[0].index, pool.strands[0].offset, false);
   }
 }
@@ -310,7 +310,7 @@ int JoinWorkers(std::vector<Worker> &workers, bool *failed) {
 }  // namespace
 
 void SearchRecordsInPool(FeatureAssemble *const jobs[], const char *const indexed[], int nb_jobs,
-                         int nb_workers, const char *text, int text_size) {
+                         int nb_workers, int scratch_entries, const char *text, int text_size) {
   Pool pool;
   pool.text = text;
   pool.text_size = text_size;
@@ -319,7 +319,7 @@ void SearchRecordsInPool(FeatureAssemble *const jobs[], const char *const indexe
     SetUpStrands(pool, jobs, indexed, nb_jobs);
     SetUpRecords(pool, *jobs[0]);
     workers.resize(size_t(std::min<long long>(nb_workers, pool.nb_tasks)));
-    SetUpWorkers(pool, workers);
+    SetUpWorkers(pool, workers, scratch_entries);
   } catch (const FatalExit &) {
     ReleasePool(pool, workers);
     throw;

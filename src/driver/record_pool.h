@@ -16,7 +16,8 @@ struct FeatureAssemble;
 
 // Seed assembly and alignment of nb_jobs (1 or 2) strand jobs over every
 // subject record text + chunkstart[r] of the jobs' record tables, by
-// nb_workers threads (at most one per record and strand). jobs[k] has its
+// nb_workers threads (at most one per record and strand), each with a
+// scratch table of scratch_entries. jobs[k] has its
 // inputs set; indexed[k] is the query strand (query_size letters) its key
 // index is built over. Each job receives what the scan of its records in
 // order gives it: its MA list, its seed and chain counters and its progress
@@ -25,6 +26,6 @@ struct FeatureAssemble;
 // in the throwing mode of Fatal a worker's FatalExit is thrown here again
 // once every worker has stopped.
 void SearchRecordsInPool(FeatureAssemble *const jobs[], const char *const indexed[], int nb_jobs,
-                         int nb_workers, const char *text, int text_size);
+                         int nb_workers, int scratch_entries, const char *text, int text_size);
 
 #endif
