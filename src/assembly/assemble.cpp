@@ -237,6 +237,31 @@ inline void KeyRun(FeatureAssemble &job, int p, int i, int *from, int *to) {
   *to = job.index->first[p][k + 1];
 }
 
+// The scan of a sequence of n letters, windows 0 .. windows - 1: for each
+// window and pattern, hits(i, p, list, from, to) queues the seed hits of the
+// key's occurrences list[from .. to); hand_off(i, final_flag) runs every
+// HANDOFF_PERIOD windows and once at the end, the queue drained first.
+template <typename QueueHits, typename HandOffAt>
+inline void ScanWindows(FeatureAssemble &job, const char *scanned, int n, int windows, QueueHits hits,
+                        HandOffAt hand_off) {
+  StartKeys(job, scanned, n);
+  for (job.i_current = 0; job.i_current < windows; job.i_current++) {
+    const int i = job.i_current;
+    for (int p = 0; p < gp_nb_seeds; p++) {
+      if (i + gp_seeds_span[p] > n) continue;
+      int from, to;
+      KeyRun(job, p, i, &from, &to);
+      hits(i, p, job.index->list[p], from, to);
+    }
+    if (i % HANDOFF_PERIOD == 0) {
+      DrainHits(job);
+      hand_off(i, 0);
+    }
+  }
+  DrainHits(job);
+  hand_off(job.i_current, 1);
+}
+
 // One pass of the single-sequence search: the forward job pairs each window
 // with windows more than gp_distdiag positions earlier, the reverse job with
 // reverse-complement windows o < L - i.
@@ -246,28 +271,17 @@ void ScanOneSequence(const char *indexed, const char *scanned, int n, FeatureAss
   BuildQueryIndex(&index, indexed, n);
   StartSeedWorkspace(&job, &index, reverse ? L : 0, !reverse);
   const int offset = job.diagonal_offset;
-  StartKeys(job, scanned, n);
-  for (job.i_current = 0; job.i_current < L; job.i_current++) {
-    const int i = job.i_current;
-    const int limit = reverse ? L - i : i - gp_distdiag;
-    for (int p = 0; p < gp_nb_seeds; p++) {
-      if (i + gp_seeds_span[p] > n) continue;
-      int from, to;
-      KeyRun(job, p, i, &from, &to);
-      const int *list = index.list[p];
-      for (int j = from; j < to; j++) {
-        int o = list[j];
-        if (o >= limit) break;
-        QueueHit(job, i, i - o + offset, p, 1, L - 1);
-      }
-    }
-    if (i % HANDOFF_PERIOD == 0) {
-      DrainHits(job);
-      HandOff(job, indexed, n, scanned, n, 0, 0, i, L - 1);
-    }
-  }
-  DrainHits(job);
-  HandOff(job, indexed, n, scanned, n, 1, 0, job.i_current, L - 1);
+  ScanWindows(
+      job, scanned, n, L,
+      [&](int i, int p, const int *list, int from, int to) {
+        const int limit = reverse ? L - i : i - gp_distdiag;
+        for (int j = from; j < to; j++) {
+          int o = list[j];
+          if (o >= limit) break;
+          QueueHit(job, i, i - o + offset, p, 1, L - 1);
+        }
+      },
+      [&](int i, int final_flag) { HandOff(job, indexed, n, scanned, n, final_flag, 0, i, L - 1); });
 }
 
 int AssembleOneSequence(const char *indexed, const char *scanned, int n, FeatureAssemble &job, bool reverse) {
@@ -344,23 +358,15 @@ void ScanRecord(FeatureAssemble *job, const char *query, int q, const char *reco
   resetHash(&job->last_hit);
   resetHash(&job->tuple_table);
   const int M = n_r - gp_seeds_span_min + 1;
-  StartKeys(*job, record, n_r);
-  for (job->i_current = 0; job->i_current < M; job->i_current++) {
-    const int i = job->i_current;
-    for (int p = 0; p < gp_nb_seeds; p++) {
-      if (i + gp_seeds_span[p] > n_r) continue;
-      int from, to;
-      KeyRun(*job, p, i, &from, &to);
-      const int *list = job->index->list[p];
-      for (int j = from; j < to; j++) QueueHit(*job, i, L + i - list[j], p, i + 1, i + L);
-    }
-    if (i % HANDOFF_PERIOD == 0) {
-      DrainHits(*job);
-      HandOff(*job, query, q, record, n_r, 0, chunk, i + before, text_size - 1);
-    }
-  }
-  DrainHits(*job);
-  HandOff(*job, query, q, record, n_r, 1, chunk, job->i_current + before, text_size);
+  ScanWindows(
+      *job, record, n_r, M,
+      [&](int i, int p, const int *list, int from, int to) {
+        for (int j = from; j < to; j++) QueueHit(*job, i, L + i - list[j], p, i + 1, i + L);
+      },
+      [&](int i, int final_flag) {
+        const int last = final_flag ? text_size : text_size - 1;
+        HandOff(*job, query, q, record, n_r, final_flag, chunk, i + before, last);
+      });
 }
 
 int CandidateOfSlot(int j, int c) { return j == c ? 0 : j < c ? 2 * (c - j) - 1 : 2 * (j - c); }
