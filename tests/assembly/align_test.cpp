@@ -17,13 +17,6 @@
 
 namespace {
 
-std::string RandomBases(unsigned seed, int n) {
-  std::mt19937 rng(seed);
-  std::string s;
-  for (int k = 0; k < n; k++) s += "ACGT"[rng() % 4];
-  return s;
-}
-
 class AlignTest : public ::testing::Test {
  protected:
   void SetUp() override {

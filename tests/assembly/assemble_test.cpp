@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string RandomBases(std::mt19937 &rng, int n) {
-  std::string s;
-  for (int k = 0; k < n; k++) s += "ACGT"[rng() % 4];
-  return s;
-}
-
 std::string ReverseComplement(const std::string &s) {
   std::string r(s.rbegin(), s.rend());
   for (char &c : r) c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'G' ? 'C' : c == 'C' ? 'G' : c;

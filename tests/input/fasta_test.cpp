@@ -44,12 +44,15 @@ struct CodedSet {
   std::vector<int> sizes, starts;
 };
 
-CodedSet Load(const std::string &path) {
+// The set a reader (CreateData or CreateDataFromInput with its first
+// arguments bound) makes, copied out and released.
+template <typename Reader>
+CodedSet LoadWith(Reader read) {
   char *data = nullptr;
   int length = -1, records = -1;
   char **names = nullptr;
   int *sizes = nullptr, *starts = nullptr;
-  EXPECT_EQ(CreateData(path.c_str(), &data, &length, &records, &names, &sizes, &starts), 0);
+  EXPECT_EQ(read(&data, &length, &records, &names, &sizes, &starts), 0);
   CodedSet set;
   set.codes.assign(data, data + length);
   for (int j = 0; j < records; j++) {
@@ -59,6 +62,10 @@ CodedSet Load(const std::string &path) {
   }
   FreeCodedSet(data, records, names, sizes, starts);
   return set;
+}
+
+CodedSet Load(const std::string &path) {
+  return LoadWith([&](auto... outputs) { return CreateData(path.c_str(), outputs...); });
 }
 
 TEST(CreateData, FileWithoutHeaderIsOneRecordNamedByTheFile) {
@@ -231,20 +238,7 @@ bool SameSet(const CodedSet &a, const CodedSet &b) {
 }
 
 CodedSet LoadFd(int fd, const std::string &name) {
-  char *data = nullptr;
-  int length = -1, records = -1;
-  char **names = nullptr;
-  int *sizes = nullptr, *starts = nullptr;
-  EXPECT_EQ(CreateDataFromInput(fd, name.c_str(), &data, &length, &records, &names, &sizes, &starts), 0);
-  CodedSet set;
-  set.codes.assign(data, data + length);
-  for (int j = 0; j < records; j++) {
-    set.names.push_back(names[j]);
-    set.sizes.push_back(sizes[j]);
-    set.starts.push_back(starts[j]);
-  }
-  FreeCodedSet(data, records, names, sizes, starts);
-  return set;
+  return LoadWith([&](auto... outputs) { return CreateDataFromInput(fd, name.c_str(), outputs...); });
 }
 
 TEST(CreateData, OnePassOverPipesAndGzipGivesTheFileSet) {

@@ -19,6 +19,17 @@ void ResetForTest() {
   if (!gp_automata) AutomataOverlaps(16);
 }
 
+std::string RandomBases(std::mt19937 &rng, int n) {
+  std::string s;
+  for (int k = 0; k < n; k++) s += "ACGT"[rng() % 4];
+  return s;
+}
+
+std::string RandomBases(unsigned seed, int n) {
+  std::mt19937 rng(seed);
+  return RandomBases(rng, n);
+}
+
 std::vector<char> Codes(const std::string &letters) {
   std::string codes;
   for (char c : letters) {

@@ -2,6 +2,7 @@
 #ifndef QARN_TEST_SUPPORT_H
 #define QARN_TEST_SUPPORT_H
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ void AttachSharedScratch(FeatureAssemble *job);
 // Releases what a test job holds besides the shared scratch table: its MA
 // list and its tuple-list chain with their tuples. The job is left empty.
 void ReleaseTestJob(FeatureAssemble *job);
+
+// n letters drawn from ACGT by rng, or by a generator seeded with seed.
+std::string RandomBases(std::mt19937 &rng, int n);
+std::string RandomBases(unsigned seed, int n);
 
 // Letters ("ACGTN...") to nucleotide codes, in an allocation of exactly
 // their number.
