@@ -81,6 +81,12 @@ void FillJobInputs(FeatureAssemble *job, const QuerySelection &selection, int st
   job->on_progress = [](FeatureAssemble *j, int done, int total) { Display_Progress(done, total, j); };
 }
 
+// The announcements of the post-processing stages, for a job whose list
+// was post-processed record by record.
+void AnnouncePostProcessing() {
+  for (Stage *stage : {&filtering_begin, &filtering_end, &regroup_begin, &regroup_end}) Announce(*stage);
+}
+
 // Filtering and grouping of one job's list, timed in clock_post.
 void PostProcess(FeatureAssemble *job, const char *reverse) {
   StartStageClock(job);
@@ -192,8 +198,8 @@ void SearchStrandsInTurn(SearchRun &run) {
   if (gp_reverse != 0) reverse_job(run);
 }
 
-// The subject records shared out to gp_threads workers, then the
-// post-processing of the strands side by side.
+// The subject records shared out to gp_threads workers, which also
+// post-process each record's alignments; the stage announcements follow.
 void SearchStrandsInPool(SearchRun &run) {
   FeatureAssemble *jobs[2];
   const char *indexed[2];
@@ -209,9 +215,7 @@ void SearchStrandsInPool(SearchRun &run) {
     indexed[nb_jobs++] = run.selection.reverse;
   }
   SearchRecordsInPool(jobs, indexed, nb_jobs, gp_threads, ScratchEntries(), gp_text, gp_textsize);
-  if (gp_reverse != 1) StartWorker(run, FinishForward);
-  if (gp_reverse != 0) PostProcess(&run.jobs[1], run.selection.reverse);
-  JoinWorker(run);
+  for (int k = 0; k < nb_jobs; k++) AnnouncePostProcessing();
 }
 
 // More threads than strand jobs serve a subject of several records.

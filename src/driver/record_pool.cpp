@@ -15,7 +15,9 @@
 #include "driver/global_var.h"
 #include "driver/job.h"
 #include "dynprog/prdyn.h"
+#include "grouping/regroup.h"
 #include "output/display.h"
+#include "seeds/filter.h"
 
 namespace {
 
@@ -36,12 +38,14 @@ struct StrandShare {
 struct WorkerShare {
   MA *first_MA = nullptr, *last_MA = nullptr;  // MAs of its records, in record order
   long long nb_seeds = 0, nb_chains_built = 0, nb_chains_tested = 0;
-  double clock_chain = 0.0, clock_align = 0.0;
+  long long nb_postprocessed_grouping_tests = 0, nb_postprocessed_ma = 0, nb_postprocessed_grouping_links = 0;
+  double clock_chain = 0.0, clock_align = 0.0, clock_post = 0.0;
 };
 
 struct Worker {
   Pool *pool = nullptr;
   FeatureAssemble workspace;
+  FeatureAssemble record_list;  // one record's MAs while they are post-processed
   WorkerShare shares[2];
   pthread_t thread;
   bool started = false;
@@ -109,11 +113,57 @@ void CloseStrand(Worker &w, int k) {
   share.nb_seeds = ws.nb_seeds;
   share.nb_chains_built = ws.nb_chains_built;
   share.nb_chains_tested = ws.nb_chains_tested;
+  share.nb_postprocessed_grouping_tests = ws.nb_postprocessed_grouping_tests;
+  share.nb_postprocessed_ma = ws.nb_postprocessed_ma;
+  share.nb_postprocessed_grouping_links = ws.nb_postprocessed_grouping_links;
   share.clock_chain = ws.clock_chain;
   share.clock_align = ws.clock_align;
+  share.clock_post = ws.clock_post;
   ws.first_MA = ws.last_MA = nullptr;
   ws.nb_seeds = ws.nb_chains_built = ws.nb_chains_tested = 0;
-  ws.clock_chain = ws.clock_align = 0.0;
+  ws.nb_postprocessed_grouping_tests = ws.nb_postprocessed_ma = ws.nb_postprocessed_grouping_links = 0;
+  ws.clock_chain = ws.clock_align = ws.clock_post = 0.0;
+}
+
+// The post-processing of one record's MAs (those after before in the
+// workspace's list), as the job would do it on its whole list: each step
+// works MA by MA or on the run of one record at a time, so doing it record
+// by record changes nothing. The entropy filter, the grouping sweep and,
+// for the forward strand, the rescoring.
+void PostProcessRecord(Worker &w, int k, MA *before) {
+  FeatureAssemble &ws = w.workspace;
+  MA *first = before ? before->next : ws.first_MA;
+  if (!first) return;
+  LapStageClock(&ws, &ws.clock_chain);
+  FeatureAssemble &record = w.record_list;
+  InitFeatureAssemble(&record);
+  record.first_MA = first;
+  record.last_MA = ws.last_MA;
+  first->prev = nullptr;
+  if (before) {
+    before->next = nullptr;
+    ws.last_MA = before;
+  } else {
+    ws.first_MA = ws.last_MA = nullptr;
+  }
+  const StrandShare &share = w.pool->strands[k];
+  const char *reverse = ws.strand == 1 ? share.indexed : nullptr;
+  EntropyFilter_MAList(&record.first_MA, &record.last_MA, ws.query, reverse, w.pool->text, ws.text_chunkstart);
+  if (record.first_MA) grouping::main_multi_regroup(record.first_MA, &record);
+  if (ws.strand == 0) alignment_score(ws.query, w.pool->text, ws.text_chunkstart, record.first_MA, 0);
+  if (record.first_MA) {
+    record.first_MA->prev = ws.last_MA;
+    if (ws.last_MA)
+      ws.last_MA->next = record.first_MA;
+    else
+      ws.first_MA = record.first_MA;
+    ws.last_MA = record.last_MA;
+  }
+  record.first_MA = record.last_MA = nullptr;
+  ws.nb_postprocessed_grouping_tests += record.nb_postprocessed_grouping_tests;
+  ws.nb_postprocessed_ma += record.nb_postprocessed_ma;
+  ws.nb_postprocessed_grouping_links += record.nb_postprocessed_grouping_links;
+  LapStageClock(&ws, &ws.clock_post);
 }
 
 void RunTasks(Worker &w) {
@@ -130,8 +180,10 @@ void RunTasks(Worker &w) {
     }
     const StrandShare &share = pool.strands[k];
     FeatureAssemble &ws = w.workspace;
+    MA *before = ws.last_MA;
     ScanRecord(&ws, share.indexed, ws.query_size, pool.text + ws.text_chunkstart[r], ws.text_chunksize[r], r,
                pool.before[r], pool.text_size);
+    PostProcessRecord(w, k, before);
   }
   if (open >= 0) CloseStrand(w, open);
 }
@@ -209,8 +261,12 @@ void HandResults(Pool &pool, std::vector<Worker> &workers) {
       job.nb_seeds += share.nb_seeds;
       job.nb_chains_built += share.nb_chains_built;
       job.nb_chains_tested += share.nb_chains_tested;
+      job.nb_postprocessed_grouping_tests += share.nb_postprocessed_grouping_tests;
+      job.nb_postprocessed_ma += share.nb_postprocessed_ma;
+      job.nb_postprocessed_grouping_links += share.nb_postprocessed_grouping_links;
       job.clock_chain += share.clock_chain;
       job.clock_align += share.clock_align;
+      job.clock_post += share.clock_post;
     }
     JoinRecordLists(workers, k, &job.first_MA, &job.last_MA);
     WriteProgressDots(&job, pool.strands[k].dots_target.load());
@@ -232,6 +288,8 @@ void ReleasePool(Pool &pool, std::vector<Worker> &workers) {
     FeatureAssemble &ws = w.workspace;
     FreeList(ws.first_MA);
     ws.first_MA = ws.last_MA = nullptr;
+    FreeList(w.record_list.first_MA);  // a record ended early while post-processed
+    w.record_list.first_MA = w.record_list.last_MA = nullptr;
     for (WorkerShare &share : w.shares) {
       FreeList(share.first_MA);
       share.first_MA = share.last_MA = nullptr;
@@ -273,6 +331,7 @@ void SetUpWorkers(Pool &pool, std::vector<Worker> &workers, int scratch_entries)
   for (Worker &w : workers) {
     w.pool = &pool;
     InitFeatureAssemble(&w.workspace);
+    InitFeatureAssemble(&w.record_list);
   }
   for (Worker &w : workers) {
     initialise_alignment(scratch_entries, &w.workspace);
