@@ -49,16 +49,25 @@ void RemoveOtherFiles(const std::vector<std::string> &keep) {
 // The scratch folder, and the working directory of libFuzzer itself (its
 // corpus and artifact paths may be relative), each open as a descriptor.
 int scratch_folder = -1, fuzzer_folder = -1;
+char scratch_path[] = "/tmp/qarn_fuzz_XXXXXX";
+
+// At the end of the process: the scratch folder goes, with what it holds.
+void RemoveScratchFolder() {
+  if (fchdir(scratch_folder) != 0) return;
+  RemoveOtherFiles({});
+  if (fchdir(fuzzer_folder) != 0) return;
+  rmdir(scratch_path);
+}
 
 }  // namespace
 
 void StartFuzzRuns() {
-  char folder[] = "/tmp/qarn_fuzz_XXXXXX";
-  Check(mkdtemp(folder) != nullptr, "mkdtemp");
-  scratch_folder = open(folder, O_RDONLY | O_DIRECTORY);
+  Check(mkdtemp(scratch_path) != nullptr, "mkdtemp");
+  scratch_folder = open(scratch_path, O_RDONLY | O_DIRECTORY);
   fuzzer_folder = open(".", O_RDONLY | O_DIRECTORY);
   Check(scratch_folder >= 0 && fuzzer_folder >= 0, "open folder");
   SetFatalMode(FatalMode::kThrow);
+  atexit(RemoveScratchFolder);
 }
 
 void WriteScratchFile(const std::string &name, const std::string &content) {
@@ -68,6 +77,18 @@ void WriteScratchFile(const std::string &name, const std::string &content) {
   Check(fwrite(content.data(), 1, content.size(), file) == content.size(), name.c_str());
   Check(fclose(file) == 0, name.c_str());
   Check(fchdir(fuzzer_folder) == 0, "fchdir");
+}
+
+std::string ReadScratchFile(const std::string &name) {
+  Check(fchdir(scratch_folder) == 0, "fchdir");
+  std::string text;
+  if (FILE *file = fopen(name.c_str(), "rb")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+    fclose(file);
+  }
+  Check(fchdir(fuzzer_folder) == 0, "fchdir");
+  return text;
 }
 
 int RunQarn(const std::vector<std::string> &args, const std::vector<std::string> &keep) {

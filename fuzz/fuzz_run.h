@@ -16,6 +16,9 @@ void StartFuzzRuns();
 // Writes name in the scratch folder with the given content.
 void WriteScratchFile(const std::string &name, const std::string &content);
 
+// The content of name in the scratch folder, empty when it is missing.
+std::string ReadScratchFile(const std::string &name);
+
 // Runs qarn_main on "qarn" followed by args; returns its exit status.
 // Files the run created in the scratch folder, other than those in keep,
 // are removed afterwards.

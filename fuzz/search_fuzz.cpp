@@ -11,6 +11,7 @@
 // elements, so that the pool also fills) are small, so that a run does not
 // spend its time clearing tables of a million entries.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   WriteScratchFile("q.fa", FastaOf(data, split, "q"));
   const size_t rest = split < size ? split + 1 : size;
   WriteScratchFile("s.fa", FastaOf(data + rest, size - rest, "s"));
+  WriteScratchFile("r.txt", "");  // nothing of an earlier input's report
 
   std::vector<std::string> args{"-p", "##@#_##,#@_#_##", "-s", "6", "-Hsize", "1024", "-Helem", "256"};
   args.insert(args.end(), {"-d", kFormats[control & 7], "-r", std::to_string((control >> 6) % 3)});
   if (control & 16) args.insert(args.end(), {"-w", "0"});
   if (control & 32) args.insert(args.end(), {"-S", "0"});
-  args.push_back("q.fa");
+  args.insert(args.end(), {"-o", "r.txt", "q.fa"});
   if (control & 8) args.push_back("s.fa");
-  RunQarn(args, {"q.fa", "s.fa"});
+  const int status = RunQarn(args, {"q.fa", "s.fa", "r.txt"});
+  if (size % 4 == 0) {
+    const std::string report = ReadScratchFile("r.txt");
+    if (RunQarn(args, {"q.fa", "s.fa", "r.txt"}) != status || ReadScratchFile("r.txt") != report) abort();
+  }
   return 0;
 }
