@@ -1,5 +1,7 @@
 #include "driver/main.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -221,17 +223,25 @@ void SearchStrandsInPool(SearchRun &run) {
 // More threads than strand jobs serve a subject of several records.
 bool UsesRecordPool() { return gp_threads > 2 && UsesTwoSequenceAssembly() && gp_nb_text_chunks > 1; }
 
+// File k's descriptor, handed to the reader, which closes it: the
+// parameter set no longer holds it.
+int TakeFileDescriptor(int k) {
+  const int fd = gp_file_fds[k];
+  gp_file_fds[k] = -1;
+  return fd;
+}
+
 void LoadSequences() {
   if (gp_nbfiles == 2) {
-    CreateDataFromInput(gp_file_fds[0], gp_files[0], &gp_query, &gp_querysize, &gp_nb_query_chunks,
+    CreateDataFromInput(TakeFileDescriptor(0), gp_files[0], &gp_query, &gp_querysize, &gp_nb_query_chunks,
                         &gp_query_chunkname, &gp_query_chunksize, &gp_query_chunkstart);
-    CreateDataFromInput(gp_file_fds[1], gp_files[1], &gp_text, &gp_textsize, &gp_nb_text_chunks,
+    CreateDataFromInput(TakeFileDescriptor(1), gp_files[1], &gp_text, &gp_textsize, &gp_nb_text_chunks,
                         &gp_text_chunkname, &gp_text_chunksize, &gp_text_chunkstart);
     fasta::count(gp_query, gp_querysize, &gp_nb_letter[0], &gp_nb_letter[1], &gp_nb_letter[2], &gp_nb_letter[3]);
     fasta::count(gp_text, gp_textsize, &gp_nb_letter[4], &gp_nb_letter[5], &gp_nb_letter[6], &gp_nb_letter[7]);
     return;
   }
-  CreateDataFromInput(gp_file_fds[0], gp_files[0], &gp_text, &gp_textsize, &gp_nb_text_chunks,
+  CreateDataFromInput(TakeFileDescriptor(0), gp_files[0], &gp_text, &gp_textsize, &gp_nb_text_chunks,
                       &gp_text_chunkname, &gp_text_chunksize, &gp_text_chunkstart);
   gp_query = gp_text;
   gp_querysize = gp_textsize;
@@ -468,5 +478,10 @@ void ResetProcessState() {
   deltashift = nullptr;
   if (gv_outstream && gv_outstream != stdout) fclose(gv_outstream);
   gv_outstream = nullptr;
+  // Files opened by a command line whose run ended before reading them.
+  for (int &fd : gp_file_fds) {
+    if (fd > STDIN_FILENO) close(fd);
+    fd = -1;
+  }
   ResetParameters();
 }

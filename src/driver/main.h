@@ -33,8 +33,9 @@ int qarn_main(int argc, char **argv);
 
 // Releases everything a run leaves in process-wide state (sequence sets
 // and record tables, patterns, bit-count and shift tables, the result
-// list, the -o stream) and restores every default parameter: the state of
-// a fresh process, for programs that call qarn_main more than once.
+// list, the -o stream, input files opened but not read) and restores
+// every default parameter: the state of a fresh process, for programs
+// that call qarn_main more than once.
 void ResetProcessState();
 
 #endif

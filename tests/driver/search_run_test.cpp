@@ -3,6 +3,7 @@
 // raised while the worker thread runs.
 #include "driver/main.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -333,6 +334,47 @@ TEST(SearchRun, ThrowingFatalWithExtraThreadsLeavesAFreshState) {
   const size_t pool_end = run.err.find("time spent");
   EXPECT_GT(run.err.find(error, first + 1), pool_end) << run.err;
   unlink(report.c_str());
+  unlink(statuses.c_str());
+  rmdir(dir.c_str());
+}
+
+// Runs that end in the throwing mode after their files were opened (a
+// command-line error after them, a refusal of the setup before they are
+// read, a refused first or second file) leave no
+// descriptor open once ResetProcessState has run: a fuzzing harness runs
+// hundreds of thousands of them in one process.
+TEST(SearchRun, ThrowingFatalLeavesNoInputOpen) {
+  const std::string fixtures = std::string(QARN_TEST_DATA) + "/e2e/fixtures/";
+  const std::string dir = TempDir();
+  const std::string query = fixtures + "cli_tiny.fa", statuses = dir + "/statuses";
+  auto open_descriptors = [] {
+    int count = 0;
+    for (int fd = 0; fd < 1024; fd++) count += fcntl(fd, F_GETFD) != -1;
+    return count;
+  };
+  auto run_in_process = [](std::vector<std::string> args) {
+    ResetProcessState();
+    args.insert(args.begin(), "qarn");
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const int status = qarn_main(int(argv.size()) - 1, argv.data());
+    ResetProcessState();
+    return status;
+  };
+  ChildResult run = RunInChild([&] {
+    SetFatalMode(FatalMode::kThrow);
+    const int before = open_descriptors();
+    FILE *out = fopen(statuses.c_str(), "w");
+    fprintf(out, "%d", run_in_process({query, query, "-W", "x"}));
+    fprintf(out, " %d", run_in_process({query, "-s", "1"}));
+    fprintf(out, " %d", run_in_process({query, fixtures + "fasta_empty.fa"}));
+    fprintf(out, " %d", run_in_process({fixtures + "fasta_empty.fa", query}));
+    fclose(out);
+    exit(open_descriptors() == before ? 0 : 3);
+  });
+  EXPECT_EQ(run.status, 0) << "descriptors left open";
+  EXPECT_EQ(Slurp(statuses), "255 255 255 255");
   unlink(statuses.c_str());
   rmdir(dir.c_str());
 }
