@@ -27,6 +27,7 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQARN_FUZZ=ON -DQARN_BUIL
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
+# Absolute: the whole-run targets work in a scratch folder of their own.
 mkdir -p build-fuzz/findings
 status=0
 for target in "${targets[@]}"; do
@@ -35,7 +36,7 @@ for target in "${targets[@]}"; do
   log=build-fuzz/$target.log
   mkdir -p "$corpus"
   if build-fuzz/fuzz/$target -max_total_time="$seconds" -timeout=60 -close_fd_mask=2 -print_final_stats=1 \
-       -artifact_prefix=build-fuzz/findings/$target- "$corpus" "$seeds" >"$log" 2>&1; then
+       -artifact_prefix="$PWD/build-fuzz/findings/$target-" "$corpus" "$seeds" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz target $target: $runs runs in $seconds s, nothing found"
   else
