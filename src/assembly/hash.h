@@ -7,8 +7,9 @@
 // Elements are linked by 32-bit pool indices (kHashNil for none); bucket
 // chains only forward (an element leaves its chain behind the element found
 // before it on the way to it, or as its head). Each bucket keeps its
-// chain's first and last elements and the first one's diagonal, so a lookup in an empty bucket or in a chain of one element is
-// decided from the bucket array alone (plus the value read on a match).
+// chain's first and last elements and the first one's diagonal, so a
+// lookup in an empty bucket or in a chain of one element is decided from
+// the bucket array alone (plus the value read on a match).
 // Two compact probe arrays beside the buckets (4 bytes each) hold the
 // diagonals of a bucket of one or two elements, or tell empty or crowded,
 // so that the candidate test of the partner search reads little memory,
