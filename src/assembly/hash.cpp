@@ -202,19 +202,25 @@ static inline void Refresh(HashDiag *t, int index, int32_t k, int32_t before) {
   }
 }
 
-// With the pool full, the next insertion recycles the oldest element: asks
-// ahead of time for what that reads and writes, all at random places of
-// the table: its bucket and probes, the element after it in its chain (the
-// new head) and the one after it in age (the oldest one then).
+// With the pool full, each insertion recycles the oldest element: asks
+// ahead of time for what the next recycling reads and writes, all at
+// random places of the table: the element after the oldest in its chain
+// (the new head); and, two recyclings ahead so that they arrive in time,
+// the bucket and probes of the second oldest and the element after it in
+// age. (The second oldest's own line was asked for one insertion before.)
 static inline void FetchNextRecycled(const HashDiag *t) {
 #if defined(__GNUC__)
   const HashElement &oldest = t->elements[t->oldest];
-  const int index = oldest.diagonal & t->mask;
+  if (oldest.next != kHashNil) __builtin_prefetch(&t->elements[oldest.next]);
+  if (oldest.younger == kHashNil) return;
+  // One further: the bucket and probes of the element recycled after the
+  // next one, and the element after that.
+  const HashElement &second = t->elements[oldest.younger];
+  const int index = second.diagonal & t->mask;
   __builtin_prefetch(&t->buckets[index]);
   __builtin_prefetch(&t->probe[index], 1);
   __builtin_prefetch(&t->probe_second[index], 1);
-  if (oldest.next != kHashNil) __builtin_prefetch(&t->elements[oldest.next]);
-  if (oldest.younger != kHashNil) __builtin_prefetch(&t->elements[oldest.younger]);
+  if (second.younger != kHashNil) __builtin_prefetch(&t->elements[second.younger]);
 #else
   (void)t;
 #endif
