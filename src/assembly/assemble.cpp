@@ -273,7 +273,7 @@ void ScanOneSequence(const char *indexed, const char *scanned, int n, FeatureAss
   const int offset = job.diagonal_offset;
   ScanWindows(
       job, scanned, n, L,
-      [&](int i, int p, const int *list, int from, int to) {
+      [&job, L, offset, reverse](int i, int p, const int *list, int from, int to) {
         const int limit = reverse ? L - i : i - gp_distdiag;
         for (int j = from; j < to; j++) {
           int o = list[j];
@@ -360,7 +360,7 @@ void ScanRecord(FeatureAssemble *job, const char *query, int q, const char *reco
   const int M = n_r - gp_seeds_span_min + 1;
   ScanWindows(
       *job, record, n_r, M,
-      [&](int i, int p, const int *list, int from, int to) {
+      [job, L](int i, int p, const int *list, int from, int to) {
         for (int j = from; j < to; j++) QueueHit(*job, i, L + i - list[j], p, i + 1, i + L);
       },
       [&](int i, int final_flag) {
