@@ -34,7 +34,9 @@ else
     status=$?
     if [ "$status" = 0 ]; then
       cmp -s stdout reference || problem "ulimit -v ${mb} MB: status 0 with a report that differs"
-    elif [ "$status" = 255 ] && grep -q '^\* Allocation Error :"' stderr; then
+    # The message may follow progress dots on their line: memory can run out
+    # in the middle of a scan.
+    elif [ "$status" = 255 ] && grep -q '^\.*\* Allocation Error :"' stderr; then
       printf '%s\n' "$reset" | cmp -s - stdout || problem "ulimit -v ${mb} MB: allocation error with output"
       # Both strand jobs may be refused at once: one message all the same.
       [ "$(grep -c 'Allocation Error' stderr)" = 1 ] || problem "ulimit -v ${mb} MB: more than one allocation message"
