@@ -81,35 +81,37 @@ TEST_F(Records, CreateMACutsTheRunOutOfItsList) {
                         {1, 3, {1, 2, 3}, {0, 4}},
                         {3, 4, {3, 4}, {0, 1, 2}},
                         {2, 2, {2}, {0, 1, 3, 4}}};
-  for (bool pooled : {false, true})
-  for (const Case &c : cases) {
-    TuplePool records;
-    InitTuplePool(&records);
-    TuplePool *pool = pooled ? &records : nullptr;
-    std::vector<Tuple *> tuples;
-    TupleList *list = MakeList(5, tuples, pool);
-    int before = nb_ma.load();
-    MA *m = CreateMA(1, 2, 30, 40, list, tuples[c.first], tuples[c.last], 77, 1, 3, &head, &tail, 1000, pool);
-    EXPECT_EQ(Occurrences(m->tuples), c.run) << c.first << ".." << c.last;
-    for (Tuple *t = m->tuples; t; t = t->next)
-      EXPECT_EQ(std::count(tuples.begin(), tuples.end(), t), pooled ? 0 : 1) << "copied only from a pool";
-    EXPECT_EQ(Count(records.free_tuples), pooled ? int(c.run.size()) : 0);
-    EXPECT_EQ(Occurrences(list->tuples), c.left) << c.first << ".." << c.last;
-    EXPECT_EQ(nb_ma.load(), before + 1);
-    for (Tuple *t = m->tuples; t; t = t->next) EXPECT_EQ(t->distance, t->occurrence);  // offset removed
-    for (Tuple *t = list->tuples; t; t = t->next) EXPECT_EQ(t->distance, 1000 + t->occurrence);
-    EXPECT_EQ(m->query_start, 1);
-    EXPECT_EQ(m->subject_start, 2);
-    EXPECT_EQ(m->query_end, 30);
-    EXPECT_EQ(m->subject_end, 40);
-    EXPECT_EQ(m->blastscore, 77);
-    EXPECT_EQ(m->strand, 1);
-    EXPECT_EQ(m->chunk, 3);
-    TupleList chain_head{list, nullptr};
-    TupleList *current = list, *last = list;
-    FreeTupleList(&current, &chain_head, &last, pool);
-    EXPECT_EQ(Count(records.free_tuples), pooled ? 5 : 0);
-    FreeTuplePool(&records);
+  for (bool pooled : {false, true}) {
+    for (const Case &c : cases) {
+      TuplePool records;
+      InitTuplePool(&records);
+      TuplePool *pool = pooled ? &records : nullptr;
+      std::vector<Tuple *> tuples;
+      TupleList *list = MakeList(5, tuples, pool);
+      int before = nb_ma.load();
+      MA *m =
+          CreateMA(1, 2, 30, 40, list, tuples[c.first], tuples[c.last], 77, 1, 3, &head, &tail, 1000, pool);
+      EXPECT_EQ(Occurrences(m->tuples), c.run) << c.first << ".." << c.last;
+      for (Tuple *t = m->tuples; t; t = t->next)
+        EXPECT_EQ(std::count(tuples.begin(), tuples.end(), t), pooled ? 0 : 1) << "copied only from a pool";
+      EXPECT_EQ(Count(records.free_tuples), pooled ? int(c.run.size()) : 0);
+      EXPECT_EQ(Occurrences(list->tuples), c.left) << c.first << ".." << c.last;
+      EXPECT_EQ(nb_ma.load(), before + 1);
+      for (Tuple *t = m->tuples; t; t = t->next) EXPECT_EQ(t->distance, t->occurrence);  // offset removed
+      for (Tuple *t = list->tuples; t; t = t->next) EXPECT_EQ(t->distance, 1000 + t->occurrence);
+      EXPECT_EQ(m->query_start, 1);
+      EXPECT_EQ(m->subject_start, 2);
+      EXPECT_EQ(m->query_end, 30);
+      EXPECT_EQ(m->subject_end, 40);
+      EXPECT_EQ(m->blastscore, 77);
+      EXPECT_EQ(m->strand, 1);
+      EXPECT_EQ(m->chunk, 3);
+      TupleList chain_head{list, nullptr};
+      TupleList *current = list, *last = list;
+      FreeTupleList(&current, &chain_head, &last, pool);
+      EXPECT_EQ(Count(records.free_tuples), pooled ? 5 : 0);
+      FreeTuplePool(&records);
+    }
   }
 }
 
