@@ -22,7 +22,7 @@ using testing::ExitedWithCode;
 
 const std::string kSeparator = std::string(79, ' ') + "\n";
 
-// The usage screen with its default values (the specified screen, then the
+// The usage screen with its default values (the main screen, then the
 // block of extensions): the one copy, shared with the end-to-end cases.
 const std::string kDefaultUsage = [] {
   std::ifstream in(std::string(QARN_TEST_DATA) + "/e2e/usage.txt", std::ios::binary);
