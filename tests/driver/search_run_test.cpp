@@ -79,6 +79,16 @@ int Qarn(std::vector<std::string> args) {
   return qarn_main(int(argv.size()) - 1, argv.data());
 }
 
+// qarn_main after ResetProcessState, as a harness that runs many searches
+// in one process calls it.
+int QarnInProcess(std::vector<std::string> args) {
+  ResetProcessState();
+  std::vector<char *> argv{const_cast<char *>("qarn")};
+  for (std::string &a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  return qarn_main(int(argv.size()) - 1, argv.data());
+}
+
 void Sleeper(FeatureAssemble *) {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
@@ -242,14 +252,8 @@ TEST(SearchRun, ThrowingFatalEndsRunsInsideOneProcess) {
   const std::string dir = TempDir();
   const std::string report = dir + "/report", statuses = dir + "/statuses";
   auto run_in_process = [&](std::vector<std::string> args) {
-    ResetProcessState();
-    args.insert(args.begin(), "qarn");
-    args.push_back("-o");
-    args.push_back(report);
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    return qarn_main(int(argv.size()) - 1, argv.data());
+    args.insert(args.end(), {"-o", report});
+    return QarnInProcess(args);
   };
   ChildResult run = RunInChild([&] {
     SetFatalMode(FatalMode::kThrow);
@@ -286,26 +290,12 @@ TEST(SearchRun, ThrowingFatalWithExtraThreadsLeavesAFreshState) {
   const std::string dir = TempDir();
   const std::string report = dir + "/report", statuses = dir + "/statuses";
   auto run_in_process = [&](std::vector<std::string> args) {
-    ResetProcessState();
-    args.insert(args.begin(), "qarn");
-    for (const char *file : {"fixtures/multi_query.fa", "fixtures/multi_subject.fa"}) args.push_back(e2e + file);
-    args.push_back("-o");
-    args.push_back(report);
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    return qarn_main(int(argv.size()) - 1, argv.data());
+    args.insert(args.end(), {e2e + "fixtures/multi_query.fa", e2e + "fixtures/multi_subject.fa", "-o", report});
+    return QarnInProcess(args);
   };
   auto single_record = [&](std::vector<std::string> args) {
-    ResetProcessState();
-    args.insert(args.begin(), "qarn");
-    args.push_back(e2e + "fixtures/repeats.fa");
-    args.push_back("-o");
-    args.push_back(report);
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    return qarn_main(int(argv.size()) - 1, argv.data());
+    args.insert(args.end(), {e2e + "fixtures/repeats.fa", "-o", report});
+    return QarnInProcess(args);
   };
   ChildResult run = RunInChild([&] {
     SetFatalMode(FatalMode::kThrow);
@@ -353,12 +343,7 @@ TEST(SearchRun, ThrowingFatalLeavesNoInputOpen) {
     return count;
   };
   auto run_in_process = [](std::vector<std::string> args) {
-    ResetProcessState();
-    args.insert(args.begin(), "qarn");
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    const int status = qarn_main(int(argv.size()) - 1, argv.data());
+    const int status = QarnInProcess(args);
     ResetProcessState();
     return status;
   };
