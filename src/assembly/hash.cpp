@@ -209,21 +209,17 @@ static inline void Refresh(HashDiag *t, int index, int32_t k, int32_t before) {
 // the bucket and probes of the second oldest and the element after it in
 // age. (The second oldest's own line was asked for one insertion before.)
 static inline void FetchNextRecycled(const HashDiag *t) {
-#if defined(__GNUC__)
   const HashElement &oldest = t->elements[t->oldest];
-  if (oldest.next != kHashNil) __builtin_prefetch(&t->elements[oldest.next]);
+  if (oldest.next != kHashNil) Prefetch(&t->elements[oldest.next]);
   if (oldest.younger == kHashNil) return;
   // One further: the bucket and probes of the element recycled after the
   // next one, and the element after that.
   const HashElement &second = t->elements[oldest.younger];
   const int index = second.diagonal & t->mask;
-  __builtin_prefetch(&t->buckets[index]);
-  __builtin_prefetch(&t->probe[index], 1);
-  __builtin_prefetch(&t->probe_second[index], 1);
-  if (second.younger != kHashNil) __builtin_prefetch(&t->elements[second.younger]);
-#else
-  (void)t;
-#endif
+  Prefetch(&t->buckets[index]);
+  PrefetchWrite(&t->probe[index]);
+  PrefetchWrite(&t->probe_second[index]);
+  if (second.younger != kHashNil) Prefetch(&t->elements[second.younger]);
 }
 
 int putHashOneDiagValue(HashDiag *t, int diagonal, intptr_t value) {
