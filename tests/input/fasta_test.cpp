@@ -23,21 +23,6 @@ namespace {
 
 using testing::ExitedWithCode;
 
-const std::string &TempDir() {
-  static std::string dir = [] {
-    char name[] = "/tmp/qarn_fasta_XXXXXX";
-    return std::string(mkdtemp(name));
-  }();
-  return dir;
-}
-
-// Writes content (bytes as given) to a fresh file and returns its path.
-std::string WriteFile(const std::string &name, const std::string &content) {
-  std::string path = TempDir() + "/" + name;
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
-}
-
 struct CodedSet {
   std::vector<char> codes;
   std::vector<std::string> names;
@@ -69,7 +54,7 @@ CodedSet Load(const std::string &path) {
 }
 
 TEST(CreateData, FileWithoutHeaderIsOneRecordNamedByTheFile) {
-  std::string path = WriteFile("plain.fa", "ACGT\n");
+  std::string path = WriteTestFile("plain.fa", "ACGT\n");
   CodedSet set = Load(path);
   EXPECT_EQ(set.codes, Codes("ACGT"));
   EXPECT_EQ(set.codes, (std::vector<char>{0, 3, 2, 1}));
@@ -79,24 +64,24 @@ TEST(CreateData, FileWithoutHeaderIsOneRecordNamedByTheFile) {
 }
 
 TEST(CreateData, AllSixteenLettersInEitherCaseOthersSkipped) {
-  CodedSet set = Load(WriteFile("letters.fa", "ATGCYSUNRMWDHVKB\natgcysunrmwdhvkb\nEFIJLOPQXZ*-. 0123\tacgu\r\n"));
+  CodedSet set = Load(WriteTestFile("letters.fa", "ATGCYSUNRMWDHVKB\natgcysunrmwdhvkb\nEFIJLOPQXZ*-. 0123\tacgu\r\n"));
   std::vector<char> expected;
   for (int round = 0; round < 2; round++)
     for (char c = 0; c < 16; c++) expected.push_back(c);
   for (char c : {0, 3, 2, 6}) expected.push_back(c);
   EXPECT_EQ(set.codes, expected);
-  EXPECT_EQ(Load(WriteFile("skip.fa", "AC-GT 12\nNN\n")).codes.size(), 6u);
+  EXPECT_EQ(Load(WriteTestFile("skip.fa", "AC-GT 12\nNN\n")).codes.size(), 6u);
 }
 
 TEST(CreateData, RecordTables) {
-  CodedSet two = Load(WriteFile("two.fa", ">a x\nAC\n>b\nGTT\n"));
+  CodedSet two = Load(WriteTestFile("two.fa", ">a x\nAC\n>b\nGTT\n"));
   EXPECT_EQ(two.names, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(two.sizes, (std::vector<int>{2, 3}));
   EXPECT_EQ(two.starts, (std::vector<int>{0, 2}));
   EXPECT_EQ(two.codes, Codes("ACGTT"));
 
   // Letters before the first header count in the length but in no record.
-  CodedSet lead = Load(WriteFile("lead.fa", "AC\n>r\nGT\n"));
+  CodedSet lead = Load(WriteTestFile("lead.fa", "AC\n>r\nGT\n"));
   EXPECT_EQ(lead.codes.size(), 4u);
   EXPECT_EQ(lead.names, std::vector<std::string>{"r"});
   EXPECT_EQ(lead.sizes, std::vector<int>{2});
@@ -104,7 +89,7 @@ TEST(CreateData, RecordTables) {
 
   // A '>' inside a sequence line opens a record whose header is the rest of the line;
   // a header without letters is a record of length 0.
-  CodedSet mid = Load(WriteFile("mid.fa", ">first\nAAA>second one\nCC\n>empty\n>last\nG\n"));
+  CodedSet mid = Load(WriteTestFile("mid.fa", ">first\nAAA>second one\nCC\n>empty\n>last\nG\n"));
   EXPECT_EQ(mid.names, (std::vector<std::string>{"first", "second", "empty", "last"}));
   EXPECT_EQ(mid.sizes, (std::vector<int>{3, 2, 0, 1}));
   EXPECT_EQ(mid.starts, (std::vector<int>{0, 3, 5, 5}));
@@ -112,16 +97,16 @@ TEST(CreateData, RecordTables) {
 
 TEST(CreateData, HeaderNames) {
   // The last header without a line end keeps its whole name; a lone final '>' gives "".
-  CodedSet end = Load(WriteFile("end.fa", ">a\nAC\n>last"));
+  CodedSet end = Load(WriteTestFile("end.fa", ">a\nAC\n>last"));
   EXPECT_EQ(end.names, (std::vector<std::string>{"a", "last"}));
   EXPECT_EQ(end.sizes, (std::vector<int>{2, 0}));
-  EXPECT_EQ(Load(WriteFile("lone.fa", ">a\nAC\n>")).names, (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(Load(WriteTestFile("lone.fa", ">a\nAC\n>")).names, (std::vector<std::string>{"a", ""}));
   // CRLF line ends: the carriage return is not part of the name, nor a letter.
-  CodedSet crlf = Load(WriteFile("crlf.fa", ">r1 desc\r\nAC\r\nGT\r\n>r2\r\nA\r\n"));
+  CodedSet crlf = Load(WriteTestFile("crlf.fa", ">r1 desc\r\nAC\r\nGT\r\n>r2\r\nA\r\n"));
   EXPECT_EQ(crlf.names, (std::vector<std::string>{"r1", "r2"}));
   EXPECT_EQ(crlf.sizes, (std::vector<int>{4, 1}));
   // Cut at the first blank only; a tab stays in the name.
-  CodedSet blanks = Load(WriteFile("blanks.fa", ">  lead\nA\n>x\ty z\nC\n"));
+  CodedSet blanks = Load(WriteTestFile("blanks.fa", ">  lead\nA\n>x\ty z\nC\n"));
   EXPECT_EQ(blanks.names, (std::vector<std::string>{"", "x\ty"}));
   EXPECT_EQ(blanks.codes, Codes("AC"));
 }
@@ -129,14 +114,14 @@ TEST(CreateData, HeaderNames) {
 TEST(CreateData, LongHeaderLineIsCutAndItsRestIsNotSequence) {
   // 300 letters on the header line: the name keeps 254, the rest of the line is skipped.
   std::string long_name(300, 'N');
-  CodedSet set = Load(WriteFile("long.fa", ">" + long_name + "\nAC\n>b\nG\n"));
+  CodedSet set = Load(WriteTestFile("long.fa", ">" + long_name + "\nAC\n>b\nG\n"));
   ASSERT_EQ(set.names.size(), 2u);
   EXPECT_EQ(set.names[0], std::string(254, 'N'));
   EXPECT_EQ(set.codes, Codes("ACG"));
   EXPECT_EQ(set.sizes, (std::vector<int>{2, 1}));
   // At the buffer's edge: 254 and 255 characters before the line end.
   for (int n : {253, 254, 255, 256}) {
-    CodedSet edge = Load(WriteFile("edge.fa", ">" + std::string(n, 'T') + "\r\nGG\n"));
+    CodedSet edge = Load(WriteTestFile("edge.fa", ">" + std::string(n, 'T') + "\r\nGG\n"));
     EXPECT_EQ(edge.names[0], std::string(n < 254 ? n : 254, 'T')) << n;
     EXPECT_EQ(edge.codes, Codes("GG")) << n;
   }
@@ -144,12 +129,12 @@ TEST(CreateData, LongHeaderLineIsCutAndItsRestIsNotSequence) {
 
 TEST(CreateData, StrayBytesAreSkippedWithoutHarm) {
   // Digits, gap and stop signs, other letters, a few high bytes: skipped.
-  CodedSet set = Load(WriteFile("stray.fa", ">r \xc3\xa9t\xc3\xa9\n  1 AC-GT*\n 11 xx\xc3\xa9N.n\n"));
+  CodedSet set = Load(WriteTestFile("stray.fa", ">r \xc3\xa9t\xc3\xa9\n  1 AC-GT*\n 11 xx\xc3\xa9N.n\n"));
   EXPECT_EQ(set.codes, Codes("ACGTNN"));
   EXPECT_EQ(set.names, std::vector<std::string>{"r"});
   // Foreign bytes up to half of the bytes outside header lines.
-  EXPECT_EQ(Load(WriteFile("half.fa", ">\x80\x81\x82\x83\x84\nAC\x80\x81")).codes, Codes("AC"));
-  EXPECT_EQ(Load(WriteFile("halfnl.fa", "%%A\n")).codes, Codes("A"));
+  EXPECT_EQ(Load(WriteTestFile("half.fa", ">\x80\x81\x82\x83\x84\nAC\x80\x81")).codes, Codes("AC"));
+  EXPECT_EQ(Load(WriteTestFile("halfnl.fa", "%%A\n")).codes, Codes("A"));
 }
 
 TEST(CreateData, PlainlyNotFastaIsRefused) {
@@ -173,7 +158,7 @@ TEST(CreateData, PlainlyNotFastaIsRefused) {
                       Gzip(std::string(3000, 'q')).substr(10) + "\nendstream\nendobj\n"},
   };
   for (const Case &c : cases) {
-    std::string path = WriteFile(c.name, c.content);
+    std::string path = WriteTestFile(c.name, c.content);
     EXPECT_EXIT(Load(path), ExitedWithCode(255), testing::Eq("* \"" + path + "\" is not a FASTA file\n"))
         << c.name;
   }
@@ -246,11 +231,11 @@ TEST(CreateData, OnePassOverPipesAndGzipGivesTheFileSet) {
     // Past the 1 MiB read and inflate blocks for the last seeds, so that
     // headers and lines straddle blocks as well as pipe pieces.
     std::string text = RandomFasta(seed, seed <= 3 ? 20000 : 2500000);
-    std::string path = WriteFile("random.fa", text);
+    std::string path = WriteTestFile("random.fa", text);
     CodedSet expected = ReferenceSet(text, path);
     CodedSet from_file = Load(path);
     EXPECT_TRUE(SameSet(from_file, expected)) << "seed " << seed;
-    EXPECT_TRUE(SameSet(Load(WriteFile("random.fa.gz", Gzip(text))), from_file)) << "seed " << seed;
+    EXPECT_TRUE(SameSet(Load(WriteTestFile("random.fa.gz", Gzip(text))), from_file)) << "seed " << seed;
     CodedSet piped = LoadFd(PipeFrom(text, 3000, seed), path);
     EXPECT_TRUE(SameSet(piped, from_file)) << "seed " << seed;
     std::string members = Gzip(text.substr(0, text.size() / 3)) + Gzip(text.substr(text.size() / 3));
@@ -260,9 +245,9 @@ TEST(CreateData, OnePassOverPipesAndGzipGivesTheFileSet) {
 
 TEST(CreateData, GzipFailuresAndEmptyInputs) {
   std::string packed = Gzip(">r\nACGT\n");
-  std::string cut = WriteFile("cut.fa.gz", packed.substr(0, packed.size() - 3));
+  std::string cut = WriteTestFile("cut.fa.gz", packed.substr(0, packed.size() - 3));
   EXPECT_EXIT(Load(cut), ExitedWithCode(255), testing::Eq("* \"" + cut + "\" is a truncated gzip file\n"));
-  std::string empty = WriteFile("empty.gz", Gzip(""));
+  std::string empty = WriteTestFile("empty.gz", Gzip(""));
   EXPECT_EXIT(Load(empty), ExitedWithCode(255), testing::Eq("* \"" + empty + "\" is empty\n"));
   EXPECT_EXIT(LoadFd(PipeFrom("", 1, 1), "-"), ExitedWithCode(255), testing::Eq("* \"-\" is empty\n"));
 }
@@ -270,7 +255,7 @@ TEST(CreateData, GzipFailuresAndEmptyInputs) {
 TEST(CreateData, AbsentOutputsAreNotStored) {
   char *data = nullptr;
   int length = 0;
-  EXPECT_EQ(CreateData(WriteFile("absent.fa", ">a\nAC\n>b\nG\n").c_str(), &data, &length, nullptr, nullptr,
+  EXPECT_EQ(CreateData(WriteTestFile("absent.fa", ">a\nAC\n>b\nG\n").c_str(), &data, &length, nullptr, nullptr,
                        nullptr, nullptr),
             0);
   EXPECT_EQ(length, 3);
@@ -283,15 +268,15 @@ TEST(CreateData, FailuresEndTheRunWithTheirMessage) {
     const char *name, *content;
   } empties[] = {{"empty.fa", ""}, {"headers.fa", ">a\n>b TTT\n>c"}, {"noletters.fa", "12 -- **\n\n"}};
   for (const Case &c : empties) {
-    std::string path = WriteFile(c.name, c.content);
+    std::string path = WriteTestFile(c.name, c.content);
     EXPECT_EXIT(Load(path), ExitedWithCode(255), testing::Eq("* \"" + path + "\" is empty\n")) << c.name;
   }
-  std::string missing = TempDir() + "/missing.fa";
+  std::string missing = InputTestDir() + "/missing.fa";
   EXPECT_EXIT(Load(missing), ExitedWithCode(255),
               testing::Eq("* unable to open \"" + missing + "\": errno = " + std::to_string(ENOENT) + " \n"));
   // A directory opens but cannot be read: reported, not taken for an empty file.
-  EXPECT_EXIT(Load(TempDir()), ExitedWithCode(255),
-              testing::Eq("* unable to open \"" + TempDir() + "\": errno = " + std::to_string(EISDIR) + " \n"));
+  EXPECT_EXIT(Load(InputTestDir()), ExitedWithCode(255),
+              testing::Eq("* unable to open \"" + InputTestDir() + "\": errno = " + std::to_string(EISDIR) + " \n"));
 }
 
 // With Fatal throwing (a process that goes on after a refused input), a
@@ -303,7 +288,7 @@ TEST(CreateData, RefusalInTheThrowingModeClosesTheInput) {
   const std::string contents[] = {"", ">a\n>b\n", std::string(">a\nAC\0GT\n", 10), "\x01\x02\x03\x04\n",
                                   packed.substr(0, packed.size() - 3)};
   for (const std::string &content : contents) {
-    int fd = open(WriteFile("refused.fa", content).c_str(), O_RDONLY);
+    int fd = open(WriteTestFile("refused.fa", content).c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     char *data = nullptr;
     int length = 0;
