@@ -44,14 +44,6 @@ void ReleaseLists(std::vector<HandedList> &lists) {
   lists.clear();
 }
 
-void FreeMAs(MA *m) {
-  while (m) {
-    MA *next = m->next;
-    FreeMA(m);
-    m = next;
-  }
-}
-
 // Moves the filled copies to the queue, waiting while it is full; false
 // when the worker has failed (nothing is queued then).
 bool Flush(AlignWorker &w) {
@@ -124,7 +116,7 @@ void Join(AlignWorker &w) {
 void Release(AlignWorker &w) {
   ReleaseLists(w.filling);
   ReleaseLists(w.queue);
-  FreeMAs(w.record.first_MA);
+  FreeMAList(w.record.first_MA);
   w.record.first_MA = w.record.last_MA = nullptr;
   FreeJobWorkspace(&w.record);
 }

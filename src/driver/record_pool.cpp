@@ -273,25 +273,17 @@ void HandResults(Pool &pool, std::vector<Worker> &workers) {
   }
 }
 
-void FreeList(MA *m) {
-  while (m) {
-    MA *next = m->next;
-    FreeMA(m);
-    m = next;
-  }
-}
-
 // Releases what the workers own and made (their MA lists are empty after
 // a complete run), and the key indexes.
 void ReleasePool(Pool &pool, std::vector<Worker> &workers) {
   for (Worker &w : workers) {
     FeatureAssemble &ws = w.workspace;
-    FreeList(ws.first_MA);
+    FreeMAList(ws.first_MA);
     ws.first_MA = ws.last_MA = nullptr;
-    FreeList(w.record_list.first_MA);  // a record ended early while post-processed
+    FreeMAList(w.record_list.first_MA);  // a record ended early while post-processed
     w.record_list.first_MA = w.record_list.last_MA = nullptr;
     for (WorkerShare &share : w.shares) {
-      FreeList(share.first_MA);
+      FreeMAList(share.first_MA);
       share.first_MA = share.last_MA = nullptr;
     }
     if (ws.keys) EndSeedWorkspace(&ws);  // its chaining clock is not read again
