@@ -26,13 +26,13 @@ constexpr long long kCostLimit = 1000;
 
 const char *program_name = kProgram;  // argv[0], for the -C warnings
 
-enum class Kind { Int, Display, Real, IntPair, RealPair, Costs, Pattern, Output, Help, Version };
+enum class Kind { Int, Display, Real, IntPair, RealPair, Costs, Pattern, Output, Help, Version, Switch };
 
 struct Option {
   const char *short_word;
   const char *long_word;  // null when the option has no long form
   Kind kind;
-  int *int_target;        // Int, and the first value of IntPair
+  int *int_target;        // Int, the first value of IntPair, the flag a Switch sets to 1
   int *int_target2;       // second value of IntPair
   double *real_target;    // Real, and the first value of RealPair
   double *real_target2;   // second value of RealPair
@@ -77,6 +77,7 @@ const Option kOptions[] = {
     {"-Helem", nullptr, Kind::Int, &gp_hash_element, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-Hsize", nullptr, Kind::Int, &gp_hash_size, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-t", "--threads", Kind::Int, &gp_threads, nullptr, nullptr, nullptr, 1, QARN_MAX_THREADS, 0, true},
+    {"-q", "--quiet", Kind::Switch, &gp_quiet, nullptr, nullptr, nullptr, 0, 0},
 };
 
 const Option *FindOption(const char *word) {
@@ -328,7 +329,8 @@ void StoreValue(const Option &option, const char *word, const char *value) {
     case Kind::Pattern: StorePatterns(word, value); break;
     case Kind::Output: NoteReport(word, value); break;
     case Kind::Help:
-    case Kind::Version: break;
+    case Kind::Version:
+    case Kind::Switch: break;
   }
 }
 
@@ -343,6 +345,7 @@ const char *const kExtensionLines[] = {
     "      -d blast BLAST+ tabular report (the 12 columns of -outfmt 6)\n",
     "      -S 0     search every query record, one after another\n",
     "      -t <int> threads, 1 to 64 (default 2: one per strand), or --threads <int>\n",
+    "      -q       quiet: standard error only for errors and warnings, or --quiet\n",
 };
 
 void UsageExtensions() {
@@ -461,6 +464,10 @@ void ParseCommandLine(int argc, char **argv) {
     if (!option) CommandLineError({"\"", word, "\" is not a valid argument"});
     if (option->kind == Kind::Help) Usage();
     if (option->kind == Kind::Version) Fatal(255, "version %s\n", kVersion);
+    if (option->kind == Kind::Switch) {
+      *option->int_target = 1;
+      continue;
+    }
     if (k + 1 >= argc) CommandLineError({"\"", word, MissingValueText(option->kind)});
     StoreValue(*option, word, argv[++k]);
   }

@@ -28,6 +28,7 @@ FILE *gv_outstream;
 int gp_matrix_preset;
 int gp_t;
 int gp_threads;
+int gp_quiet;
 
 char *gp_motifs[QARN_MAX_SEEDS];
 int gp_nb_seeds;
@@ -102,6 +103,7 @@ void ResetParameters() {
   gp_matrix_preset = QARN_DEFAULT_PRESET;
   gp_t = 1;
   gp_threads = 2;
+  gp_quiet = 0;
 
   gp_alpha = 0.05;
   gp_mutations = 0.25;

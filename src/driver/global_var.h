@@ -52,6 +52,7 @@ extern FILE *gv_outstream;          // -o report stream, null = standard output
 extern int gp_matrix_preset;        // -M preset row, default 3
 extern int gp_t;                    // tolerated percent of the key frequency threshold
 extern int gp_threads;              // -t threads a run may use (2: one per strand)
+extern int gp_quiet;                // -q 1: no progress, stage lines or run report on standard error
 
 // ---- seed patterns ----
 extern char *gp_motifs[QARN_MAX_SEEDS];        // pattern texts, owned

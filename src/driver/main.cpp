@@ -48,7 +48,7 @@ void ResetStages() {
 void Announce(Stage &stage) {
   std::lock_guard<std::mutex> lock(stage.mutex);
   stage.counter++;
-  if (stage.counter >= gp_reverse) fprintf(stderr, "%s", stage.message);
+  if (stage.counter >= gp_reverse && !gp_quiet) fprintf(stderr, "%s", stage.message);
 }
 
 // The selected query record and its reverse complement.
@@ -364,9 +364,9 @@ void SearchSelectedRecord(SearchRun &run, bool every_record, bool last_record) {
 
   JoinResultLists(run);
   SumJobCounters(run);
-  fprintf(stderr, " sorting   ..... ");
+  if (!gp_quiet) fprintf(stderr, " sorting   ..... ");
   if (gv_first_MA) ListSort_MAList(&gv_first_MA, &gv_last_MA, 0x40000000);
-  fprintf(stderr, " finished\n");
+  if (!gp_quiet) fprintf(stderr, " finished\n");
   time_spent = int(time(nullptr)) - time_spent;
 
   const QuerySelection &selection = run.selection;

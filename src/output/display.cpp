@@ -31,6 +31,7 @@ int ProgressDotsTarget(int done, int total) {
 }
 
 void WriteProgressDots(FeatureAssemble *job, int target) {
+  if (gp_quiet) return;
   while (job->progress_dots < target) {
     fputc('.', stderr);
     fflush(NULL);
@@ -44,6 +45,7 @@ int Display_Progress(int done, int total, FeatureAssemble *job) {
 }
 
 int Display_Params() {
+  if (gp_quiet) return 0;
   fprintf(stderr, "\n");
   for (int i = 0; i < 79; i++) fputc('-', stderr);
   fprintf(stderr, "\n");
@@ -71,6 +73,7 @@ int Display_Params() {
 }
 
 int Display_Stats(FeatureAssemble jobs[2]) {
+  if (gp_quiet) return 0;
   fprintf(stderr, "* Statistical parameters\n");
   fprintf(stderr, "   lambda = %g\n", gp_lambda_blast);
   fprintf(stderr, "   K      = %g\n", gp_k_blast);

@@ -281,6 +281,28 @@ TEST(SearchRun, ThrowingFatalEndsRunsInsideOneProcess) {
   rmdir(dir.c_str());
 }
 
+// -q holds for its own run only: in one process a quiet run writes nothing
+// on standard error, and the next run, without -q, its whole run report.
+TEST(SearchRun, QuietEndsWithItsRun) {
+  const std::string repeats = std::string(QARN_TEST_DATA) + "/e2e/fixtures/repeats.fa";
+  ChildResult quiet = RunInChild([&] {
+    SetFatalMode(FatalMode::kThrow);
+    exit(QarnInProcess({"-q", repeats, "-o", "/dev/null"}));
+  });
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  ChildResult both = RunInChild([&] {
+    SetFatalMode(FatalMode::kThrow);
+    if (QarnInProcess({"-q", repeats, "-o", "/dev/null"}) != 0) exit(1);
+    fprintf(stderr, "|");
+    exit(QarnInProcess({repeats, "-o", "/dev/null"}));
+  });
+  EXPECT_EQ(both.status, 0);
+  ASSERT_EQ(both.err.substr(0, 1), "|");
+  EXPECT_NE(both.err.find(" sorting   .....  finished\n"), std::string::npos);
+  EXPECT_NE(both.err.find("* Statistical parameters\n"), std::string::npos);
+}
+
 // Extra threads in the throwing mode: tables that cannot be had end the run
 // (in the record pool with the allocation error once, before any worker
 // starts), and the next runs, with extra threads and without, give the
