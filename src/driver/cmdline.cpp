@@ -26,7 +26,7 @@ constexpr long long kCostLimit = 1000;
 
 const char *program_name = kProgram;  // argv[0], for the -C warnings
 
-enum class Kind { Int, Display, Real, IntPair, RealPair, Costs, Pattern, Output, Help, Version, Switch };
+enum class Kind { Int, Display, Real, IntPair, RealPair, Costs, Pattern, Output, Help, Version, Switch, Preset };
 
 struct Option {
   const char *short_word;
@@ -78,6 +78,7 @@ const Option kOptions[] = {
     {"-Hsize", nullptr, Kind::Int, &gp_hash_size, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-t", "--threads", Kind::Int, &gp_threads, nullptr, nullptr, nullptr, 1, QARN_MAX_THREADS, 0, true},
     {"-q", "--quiet", Kind::Switch, &gp_quiet, nullptr, nullptr, nullptr, 0, 0},
+    {"--preset", nullptr, Kind::Preset, nullptr, nullptr, nullptr, nullptr, 0, 0},
 };
 
 const Option *FindOption(const char *word) {
@@ -237,6 +238,33 @@ void StorePatterns(const char *word, const char *value) {
       CommandLineError({"\"", word, "\" pattern weight must be under 31 bits"});
 }
 
+// Named settings of the sensitivity and speed measurements. A preset stands
+// for its options at its place on the command line: an option after it
+// overrides the preset's value, one before it is overridden by the value
+// the preset sets (options the preset leaves alone keep theirs).
+struct Preset {
+  const char *name;
+  const char *words[4];  // option, value pairs; null after the last
+};
+const Preset kPresets[] = {
+    {"fast", {"-p", "#@_##_##_#__@_###"}},
+    {"more-sensitive", {"-m", "30", "-X", "40"}},
+    {"sensitive", {"-m", "35", "-X", "40"}},
+};
+
+void StoreValue(const Option &option, const char *word, const char *value);
+
+void StorePreset(const char *word, const char *value) {
+  for (const Preset &preset : kPresets) {
+    if (strcmp(value, preset.name) != 0) continue;
+    for (int k = 0; k < 4 && preset.words[k]; k += 2)
+      StoreValue(*FindOption(preset.words[k]), preset.words[k], preset.words[k + 1]);
+    return;
+  }
+  CommandLineError({"\"", word, "\" is followed by an unknown preset \"", value,
+                    "\" (fast, more-sensitive or sensitive)"});
+}
+
 // A file's identity, whatever name, link or path reaches it.
 struct FileId {
   bool known;
@@ -328,6 +356,7 @@ void StoreValue(const Option &option, const char *word, const char *value) {
     case Kind::Costs: StoreCosts(word, value); break;
     case Kind::Pattern: StorePatterns(word, value); break;
     case Kind::Output: NoteReport(word, value); break;
+    case Kind::Preset: StorePreset(word, value); break;
     case Kind::Help:
     case Kind::Version:
     case Kind::Switch: break;
@@ -348,9 +377,19 @@ const char *const kExtensionLines[] = {
     "      -q       quiet: standard error only for errors and warnings, or --quiet\n",
 };
 
+// One line per preset, with the options it stands for.
+void UsagePresets() {
+  for (const Preset &preset : kPresets) {
+    fprintf(stderr, "      --preset %-15s =", preset.name);
+    for (int k = 0; k < 4 && preset.words[k]; k++) fprintf(stderr, " %s", preset.words[k]);
+    fprintf(stderr, "%s\n", &preset == kPresets ? "   (a later option wins)" : "");
+  }
+}
+
 void UsageExtensions() {
   fprintf(stderr, " Extensions:\n");
   for (const char *line : kExtensionLines) fprintf(stderr, "%s", line);
+  UsagePresets();
 }
 
 }  // namespace
