@@ -115,6 +115,7 @@ MA *CreateMA(int query_start, int subject_start, int query_end, int subject_end,
   CutRun(list, first, last);
   m->tuples = pool ? CopyToHeap(first, pool) : first;
   m->strand = static_cast<uint8_t>(strand);
+  m->secondary = 0;
   m->chunk = chunk;
   m->query_start = query_start;
   m->subject_start = subject_start;

@@ -48,6 +48,7 @@ struct MA {
   MA *prev;           // preceding MA of the list
   Tuple *tuples;      // anchoring tuples in alignment order; null once absorbed
   uint8_t strand;     // 0 forward query strand, 1 reverse complement
+  uint8_t secondary;  // 1: reported beside the one-to-one set, outside it; 0 otherwise
   int chunk;          // subject record index
   int query_start;    // inclusive
   int subject_start;  // inclusive, relative to the subject record
