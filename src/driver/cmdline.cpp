@@ -13,7 +13,6 @@
 #include "driver/global_var.h"
 #include "input/reader.h"
 #include "output/formats.h"
-#include "output/formats.h"
 #include "seeds/kword.h"
 #include "stats/proba.h"
 
@@ -32,11 +31,11 @@ struct Option {
   const char *short_word;
   const char *long_word;  // null when the option has no long form
   Kind kind;
-  int *int_target;        // Int, the first value of IntPair, the flag a Switch sets to 1
+  int *int_target;        // Int, the first value of IntPair, the flag a Switch sets
   int *int_target2;       // second value of IntPair
   double *real_target;    // Real, and the first value of RealPair
   double *real_target2;   // second value of RealPair
-  double low, high;       // inclusive bounds of every value
+  double low, high;       // inclusive bounds of every value (Switch: low is the value it sets)
   // Tighter upper bound where larger values would overflow the arithmetic
   // that uses them (0: none); refused with a message naming the range.
   long long usable_high = 0;
@@ -77,8 +76,11 @@ const Option kOptions[] = {
     {"-Helem", nullptr, Kind::Int, &gp_hash_element, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-Hsize", nullptr, Kind::Int, &gp_hash_size, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-t", "--threads", Kind::Int, &gp_threads, nullptr, nullptr, nullptr, 1, QARN_MAX_THREADS, 0, true},
-    {"-q", "--quiet", Kind::Switch, &gp_quiet, nullptr, nullptr, nullptr, 0, 0},
+    {"-q", "--quiet", Kind::Switch, &gp_quiet, nullptr, nullptr, nullptr, 1, 1},
     {"--preset", nullptr, Kind::Preset, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {"--eqx", nullptr, Kind::Switch, &gp_cigar_eqx, nullptr, nullptr, nullptr, 1, 1},
+    {"--cs", "--cs=short", Kind::Switch, &gp_cs_tag, nullptr, nullptr, nullptr, 1, 1},
+    {"--cs=long", nullptr, Kind::Switch, &gp_cs_tag, nullptr, nullptr, nullptr, 2, 2},
 };
 
 const Option *FindOption(const char *word) {
@@ -370,6 +372,8 @@ const char *const kExtensionLines[] = {
     "      -        standard input as a FASTA file (for one of the two files)\n",
     "      gzip     gzip-compressed FASTA files are read directly (bgzip too)\n",
     "      -d paf   PAF report: one line per alignment, its CIGAR in the cg:Z: tag\n",
+    "      --eqx    -d paf: CIGAR with = and X in place of M\n",
+    "      --cs     -d paf: cs:Z: tag of the differences; --cs=long also names every base\n",
     "      -d maf   MAF report (##maf version=1), read by LAST's maf-convert\n",
     "      -d blast BLAST+ tabular report (the 12 columns of -outfmt 6)\n",
     "      -S 0     search every query record, one after another\n",
@@ -504,7 +508,7 @@ void ParseCommandLine(int argc, char **argv) {
     if (option->kind == Kind::Help) Usage();
     if (option->kind == Kind::Version) Fatal(255, "version %s\n", kVersion);
     if (option->kind == Kind::Switch) {
-      *option->int_target = 1;
+      *option->int_target = int(option->low);
       continue;
     }
     if (k + 1 >= argc) CommandLineError({"\"", word, MissingValueText(option->kind)});

@@ -29,6 +29,8 @@ int gp_matrix_preset;
 int gp_t;
 int gp_threads;
 int gp_quiet;
+int gp_cigar_eqx;
+int gp_cs_tag;
 
 char *gp_motifs[QARN_MAX_SEEDS];
 int gp_nb_seeds;
@@ -104,6 +106,8 @@ void ResetParameters() {
   gp_t = 1;
   gp_threads = 2;
   gp_quiet = 0;
+  gp_cigar_eqx = 0;
+  gp_cs_tag = 0;
 
   gp_alpha = 0.05;
   gp_mutations = 0.25;

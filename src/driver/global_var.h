@@ -53,6 +53,8 @@ extern int gp_matrix_preset;        // -M preset row, default 3
 extern int gp_t;                    // tolerated percent of the key frequency threshold
 extern int gp_threads;              // -t threads a run may use (2: one per strand)
 extern int gp_quiet;                // -q 1: no progress, stage lines or run report on standard error
+extern int gp_cigar_eqx;            // --eqx: CIGARs with = and X in place of M
+extern int gp_cs_tag;               // --cs: cs:Z: tag, 0 none, 1 short, 2 long (with every base)
 
 // ---- seed patterns ----
 extern char *gp_motifs[QARN_MAX_SEEDS];        // pattern texts, owned

@@ -27,19 +27,86 @@ Span ForwardQuerySpan(const RecordPair &records, const MA *ma) {
   return {ma->query_start, ma->query_end};
 }
 
-// PAF: 12 columns on the forward strands, then NM, AS, the E-value (ev)
-// and bit score (bs), and the CIGAR with = and X, oriented along the
-// subject's forward strand (the query reverse-complemented for -).
+// The path's CIGAR: M for both kinds of letter pairs (as mappers write it),
+// or = and X apart when eqx is set.
+void AppendCigar(std::string &out, bool eqx) {
+  char number[16];
+  for (size_t k = 0; k < path.runs.size(); k++) {
+    const PathRun &run = path.runs[k];
+    char op = run.op;
+    int length = run.length;
+    if (!eqx && (op == kPathMatch || op == kPathMismatch)) {
+      op = 'M';
+      while (k + 1 < path.runs.size() &&
+             (path.runs[k + 1].op == kPathMatch || path.runs[k + 1].op == kPathMismatch))
+        length += path.runs[++k].length;
+    }
+    snprintf(number, sizeof number, "%d%c", length, op);
+    out += number;
+  }
+}
+
+char LowerLetter(char code) { return char(gp_lookup[code & 15] | 0x20); }
+
+// The cs tag's differences along the path: ":n" (short) or "=ACGT" (long)
+// for identical letters, "*" subject letter query letter for each
+// mismatch, "+" query letters of an insertion, "-" subject letters of a
+// deletion; the letters of differences in lower case.
+void AppendCs(std::string &out, bool long_form, const char *query, int q, const char *subject, int s) {
+  char number[16];
+  for (const PathRun &run : path.runs) {
+    switch (run.op) {
+      case kPathMatch:
+        if (long_form) {
+          out += '=';
+          for (int i = 0; i < run.length; i++) out += gp_lookup[subject[s + i] & 15];
+        } else {
+          snprintf(number, sizeof number, ":%d", run.length);
+          out += number;
+        }
+        q += run.length;
+        s += run.length;
+        break;
+      case kPathMismatch:
+        for (int i = 0; i < run.length; i++) {
+          out += '*';
+          out += LowerLetter(subject[s++]);
+          out += LowerLetter(query[q++]);
+        }
+        break;
+      case kPathInsertion:
+        out += '+';
+        for (int i = 0; i < run.length; i++) out += LowerLetter(query[q++]);
+        break;
+      default:
+        out += '-';
+        for (int i = 0; i < run.length; i++) out += LowerLetter(subject[s++]);
+        break;
+    }
+  }
+}
+
+// PAF: 12 columns on the forward strands, then NM, AS, tp (primary), the
+// E-value (ev) and bit score (bs), the CIGAR and, on request, the cs tag;
+// CIGAR and cs run along the subject's forward strand (the query
+// reverse-complemented for -).
 void WritePaf(FILE *out, const RecordPair &records, const MA *ma, double evalue, double bits) {
   const Span q = ForwardQuerySpan(records, ma);
   fprintf(out, "%.*s\t%d\t%d\t%d\t%c\t%.*s\t%d\t%d\t%d\t%lld\t%lld\t255", IdLength(records.query_name),
           records.query_name, records.query_length, q.start, q.end, ma->strand == 1 ? '-' : '+',
           IdLength(records.subject_name), records.subject_name, records.subject_length,
           ma->subject_start, ma->subject_end, path.matches, path.columns);
-  fprintf(out, "\tNM:i:%lld\tAS:i:%d\tev:f:%g\tbs:f:%.2f\tcg:Z:", path.mismatches + path.gap_letters,
+  fprintf(out, "\tNM:i:%lld\tAS:i:%d\ttp:A:P\tev:f:%g\tbs:f:%.2f", path.mismatches + path.gap_letters,
           ma->blastscore, evalue, bits);
-  for (const PathRun &run : path.runs) fprintf(out, "%d%c", run.length, run.op);
-  fputc('\n', out);
+  line.assign("\tcg:Z:");
+  AppendCigar(line, gp_cigar_eqx != 0);
+  if (gp_cs_tag) {
+    line += "\tcs:Z:";
+    AppendCs(line, gp_cs_tag == 2, records.query_strand, ma->query_start, records.subject_record,
+             ma->subject_start);
+  }
+  line += '\n';
+  fputs(line.c_str(), out);
 }
 
 // The aligned text of one side: its letters, with '-' where the other

@@ -125,8 +125,8 @@ TEST_F(AlignmentReport, ReverseStrandPositionConversions) {
 TEST_F(AlignmentReport, InterchangeFormatsForward) {
   Add(0, 10, 50, 10, 20);
   EXPECT_EQ(Report(kFormatPaf),
-            "q1\t100\t10\t20\t+\tchr1\t80\t50\t60\t8\t10\t255\tNM:i:2\tAS:i:20\tev:f:0.453999\tbs:f:15.43\t"
-            "cg:Z:1X5=1X3=\n");
+            "q1\t100\t10\t20\t+\tchr1\t80\t50\t60\t8\t10\t255\tNM:i:2\tAS:i:20\ttp:A:P\tev:f:0.453999\tbs:f:15.43\t"
+            "cg:Z:10M\n");
   EXPECT_EQ(Report(kFormatBlast), "q1\tchr1\t80.000\t10\t2\t0\t11\t20\t51\t60\t0.45\t15.4\n");
   EXPECT_EQ(Report(kFormatMaf),
             "##maf version=1\n\na score=20 E=0.453999\ns chr1 50 10 + 80 GCGTACCTAC\ns q1 10 10 + 100 ACGTACGTAC\n\n");
@@ -138,11 +138,36 @@ TEST_F(AlignmentReport, InterchangeFormatsForward) {
 TEST_F(AlignmentReport, InterchangeFormatsReverse) {
   Add(1, 10, 50, 10, 20);
   EXPECT_EQ(Report(kFormatPaf, true),
-            "q1\t100\t80\t90\t-\tchr1\t80\t50\t60\t8\t10\t255\tNM:i:2\tAS:i:20\tev:f:0.453999\tbs:f:15.43\t"
-            "cg:Z:1X5=1X3=\n");
+            "q1\t100\t80\t90\t-\tchr1\t80\t50\t60\t8\t10\t255\tNM:i:2\tAS:i:20\ttp:A:P\tev:f:0.453999\tbs:f:15.43\t"
+            "cg:Z:10M\n");
   EXPECT_EQ(Report(kFormatBlast, true), "q1\tchr1\t80.000\t10\t2\t0\t81\t90\t60\t51\t0.45\t15.4\n");
   EXPECT_EQ(Report(kFormatMaf, true),
             "##maf version=1\n\na score=20 E=0.453999\ns chr1 50 10 + 80 GCGTACCTAC\ns q1 10 10 - 100 ACGTACGTAC\n\n");
+}
+
+// The PAF tags on request, on either strand (the reverse-strand MA lies on
+// the same letters of the reverse complement): the CIGAR with = and X, and
+// the cs tag naming the subject letter first at each mismatch (G/A, C/G).
+TEST_F(AlignmentReport, PafCigarAndCsForms) {
+  const struct {
+    int eqx, cs;
+    const char *tags;
+  } forms[] = {
+      {1, 0, "cg:Z:1X5=1X3="},
+      {0, 1, "cg:Z:10M\tcs:Z:*ga:5*cg:3"},
+      {1, 2, "cg:Z:1X5=1X3=\tcs:Z:*ga=CGTAC*cg=TAC"},
+  };
+  for (int strand = 0; strand < 2; strand++) {
+    Add(strand, 10, 50, 10, 20);
+    for (const auto &form : forms) {
+      gp_cigar_eqx = form.eqx;
+      gp_cs_tag = form.cs;
+      const std::string report = Report(kFormatPaf, strand == 1);
+      EXPECT_EQ(report.substr(report.find("\tcg:Z:") + 1), std::string(form.tags) + "\n") << "strand " << strand;
+    }
+    TearDown();
+    made.clear();
+  }
 }
 
 TEST_F(AlignmentReport, InterchangeFormatsOfAnEmptyList) {

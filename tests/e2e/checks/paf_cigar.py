@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Checks a PAF report against its sequences: usage paf_cigar.py report.paf
-query.fa [subject.fa]. For every line, the CIGAR's query and subject
-letters must cover the reported intervals exactly, each = column must hold
-identical letters and each X column different ones, and the matching bases
-(column 10), alignment columns (column 11) and NM must be the CIGAR's
-counts. '-' lines are read along the subject, against the reverse
-complement of the query. Prints one line per fault; exits 1 on any."""
+"""Checks a PAF report against its sequences: usage paf_cigar.py [--peer]
+report.paf query.fa [subject.fa]. For every line, the CIGAR's query and
+subject letters must cover the reported intervals exactly, each = column
+must hold identical letters and each X column different ones (M columns
+either), and the matching bases (column 10), alignment columns (column 11)
+and NM must be the counts of the columns. A cs:Z: tag, short or long, must
+spell the same columns: ":n" or "=LETTERS" identical letters, "*xy" subject
+letter x against query letter y, "+letters" of the query and "-letters" of
+the subject against gaps. '-' lines are read along the subject, against the
+reverse complement of the query. Every line needs tp:A:P or tp:A:S, and
+qarn's lines (not --peer) mapping quality 255 and the AS, ev and bs tags.
+Prints one line per fault; exits 1 on any."""
 import re
 import sys
 
@@ -28,7 +33,33 @@ def read_fasta(path):
     return records
 
 
-def check_line(fields, queries, subjects):
+def check_cs(cs, qseq, tseq, counts):
+    """Faults of a cs tag against the aligned letters and the CIGAR's counts."""
+    i = j = matches = mismatches = gaps = 0
+    for op, text in re.findall(r"([:=*+-])([0-9]+|[A-Za-z]+)", cs):
+        if op == ":" or op == "=":
+            length = int(text) if op == ":" else len(text)
+            if qseq[i:i + length] != tseq[j:j + length] or op == "=" and text != tseq[j:j + length]:
+                return ["cs %s%s at query %d, subject %d" % (op, text, i, j)]
+            i, j, matches = i + length, j + length, matches + length
+        elif op == "*":
+            if len(text) != 2 or text[0] == text[1] or text.upper() != tseq[j] + qseq[i]:
+                return ["cs *%s at query %d, subject %d" % (text, i, j)]
+            i, j, mismatches = i + 1, j + 1, mismatches + 1
+        else:
+            side, at = (qseq, i) if op == "+" else (tseq, j)
+            if text.upper() != side[at:at + len(text)]:
+                return ["cs %s%s at query %d, subject %d" % (op, text, i, j)]
+            i, j = (i + len(text), j) if op == "+" else (i, j + len(text))
+            gaps += len(text)
+    if "".join(re.findall(r"[:=*+-](?:[0-9]+|[A-Za-z]+)", cs)) != cs:
+        return ["cs tag not made of :n, =, *, + and - parts"]
+    if (i, j) != (len(qseq), len(tseq)) or (matches, mismatches, gaps) != counts:
+        return ["cs covers %d/%d letters with %s, CIGAR %s" % (i, j, (matches, mismatches, gaps), counts)]
+    return []
+
+
+def check_line(fields, queries, subjects, peer):
     faults = []
     qname, qlen, qs, qe, strand = fields[0], int(fields[1]), int(fields[2]), int(fields[3]), fields[4]
     tname, tlen, ts, te = fields[5], int(fields[6]), int(fields[7]), int(fields[8])
@@ -37,21 +68,21 @@ def check_line(fields, queries, subjects):
     q, t = queries[qname], subjects[tname]
     if len(q) != qlen or len(t) != tlen:
         faults.append("record lengths %d/%d, sequences %d/%d" % (qlen, tlen, len(q), len(t)))
-    if not (0 <= qs < qe <= qlen and 0 <= ts < te <= tlen) or mapq != "255":
+    if not (0 <= qs < qe <= qlen and 0 <= ts < te <= tlen) or mapq != "255" and not peer:
         faults.append("intervals or mapping quality out of range")
     qseq = q[qs:qe] if strand == "+" else q[qs:qe].translate(COMPLEMENT)[::-1]
     tseq = t[ts:te]
     i = j = matches = mismatches = gaps = columns = 0
-    for length, op in re.findall(r"(\d+)([=XID])", tags.get("cg", "")):
+    for length, op in re.findall(r"(\d+)([MX=ID])", tags.get("cg", "")):
         length = int(length)
         columns += length
-        if op in "=X":
+        if op in "M=X":
             a, b = qseq[i:i + length], tseq[j:j + length]
             same = sum(x == y for x, y in zip(a, b))
             if op == "=" and same != length or op == "X" and same != 0:
                 faults.append("%d%s at query %d, subject %d: %s / %s" % (length, op, i, j, a, b))
-            matches += length if op == "=" else 0
-            mismatches += length if op == "X" else 0
+            matches += same
+            mismatches += length - same
             i, j = i + length, j + length
         elif op == "I":
             i, gaps = i + length, gaps + length
@@ -62,20 +93,28 @@ def check_line(fields, queries, subjects):
     if matches != nmatch or columns != alen or int(tags.get("NM", -1)) != mismatches + gaps:
         faults.append("counts %d %d NM %s, CIGAR gives %d %d %d" % (nmatch, alen, tags.get("NM"), matches, columns,
                                                                      mismatches + gaps))
-    for tag in ("AS", "ev", "bs"):
+    if "cs" in tags:
+        faults.extend(check_cs(tags["cs"], qseq, tseq, (matches, mismatches, gaps)))
+    if tags.get("tp") not in ("P", "S"):
+        faults.append("tp:A: is %s" % tags.get("tp"))
+    for tag in () if peer else ("AS", "ev", "bs"):
         if tag not in tags:
             faults.append("no %s tag" % tag)
     return faults
 
 
 def main():
-    queries = read_fasta(sys.argv[2])
-    subjects = read_fasta(sys.argv[3]) if len(sys.argv) > 3 else queries
+    args = sys.argv[1:]
+    peer = args[0] == "--peer"
+    if peer:
+        args = args[1:]
+    queries = read_fasta(args[1])
+    subjects = read_fasta(args[2]) if len(args) > 2 else queries
     failed = lines = 0
-    with open(sys.argv[1]) as f:
+    with open(args[0]) as f:
         for number, line in enumerate(f, 1):
             lines += 1
-            for fault in check_line(line.rstrip("\n").split("\t"), queries, subjects):
+            for fault in check_line(line.rstrip("\n").split("\t"), queries, subjects, peer):
                 print("line %d: %s" % (number, fault))
                 failed = 1
     if lines == 0:
