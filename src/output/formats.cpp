@@ -86,18 +86,18 @@ void AppendCs(std::string &out, bool long_form, const char *query, int q, const 
   }
 }
 
-// PAF: 12 columns on the forward strands, then NM, AS, tp (primary), the
-// E-value (ev) and bit score (bs), the CIGAR and, on request, the cs tag;
-// CIGAR and cs run along the subject's forward strand (the query
-// reverse-complemented for -).
+// PAF: 12 columns on the forward strands, then NM, AS, tp (P, or S for a
+// secondary MA), the E-value (ev) and bit score (bs), the CIGAR and, on
+// request, the cs tag; CIGAR and cs run along the subject's forward strand
+// (the query reverse-complemented for -).
 void WritePaf(FILE *out, const RecordPair &records, const MA *ma, double evalue, double bits) {
   const Span q = ForwardQuerySpan(records, ma);
   fprintf(out, "%.*s\t%d\t%d\t%d\t%c\t%.*s\t%d\t%d\t%d\t%lld\t%lld\t255", IdLength(records.query_name),
           records.query_name, records.query_length, q.start, q.end, ma->strand == 1 ? '-' : '+',
           IdLength(records.subject_name), records.subject_name, records.subject_length,
           ma->subject_start, ma->subject_end, path.matches, path.columns);
-  fprintf(out, "\tNM:i:%lld\tAS:i:%d\ttp:A:P\tev:f:%g\tbs:f:%.2f", path.mismatches + path.gap_letters,
-          ma->blastscore, evalue, bits);
+  fprintf(out, "\tNM:i:%lld\tAS:i:%d\ttp:A:%c\tev:f:%g\tbs:f:%.2f", path.mismatches + path.gap_letters,
+          ma->blastscore, ma->secondary ? 'S' : 'P', evalue, bits);
   line.assign("\tcg:Z:");
   AppendCigar(line, gp_cigar_eqx != 0);
   if (gp_cs_tag) {

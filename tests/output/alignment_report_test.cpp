@@ -168,6 +168,8 @@ TEST_F(AlignmentReport, PafCigarAndCsForms) {
     TearDown();
     made.clear();
   }
+  Add(0, 10, 50, 10, 20)->secondary = 1;
+  EXPECT_NE(Report(kFormatPaf).find("\tAS:i:20\ttp:A:S\t"), std::string::npos) << "a secondary MA";
 }
 
 TEST_F(AlignmentReport, InterchangeFormatsOfAnEmptyList) {
