@@ -371,6 +371,7 @@ void Separator() { fprintf(stderr, "%79s\n", ""); }
 const char *const kExtensionLines[] = {
     "      -        standard input as a FASTA file (for one of the two files)\n",
     "      gzip     gzip-compressed FASTA files are read directly (bgzip too)\n",
+    "      FASTQ    a file whose first record starts with @ is read as FASTQ\n",
     "      -d paf   PAF report: one line per alignment, its CIGAR in the cg:Z: tag\n",
     "      --eqx    -d paf: CIGAR with = and X in place of M\n",
     "      --cs     -d paf: cs:Z: tag of the differences; --cs=long also names every base\n",

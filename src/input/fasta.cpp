@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "driver/fatal.h"
 #include "driver/global_var.h"
@@ -42,6 +43,16 @@ const signed char *ByteClasses() {
   return table.of;
 }
 
+// The format, decided by the first byte that is not a blank: '@' opens a
+// FASTQ file, anything else a FASTA file.
+enum class Format { kUndecided, kFasta, kFastq };
+
+// Where a FASTQ parse stands: between records (a line starting with '@'
+// opens the next), in the '@' line, in the sequence lines, in the '+' line,
+// or in the quality lines, which end once they hold as many letters as the
+// sequence lines (a quality line may start with '@' or '+').
+enum class FastqPart { kBetween, kHeader, kSequence, kPlus, kQuality };
+
 // The coded set being built in one pass over the input, with the evidence
 // for the not-FASTA rule: the bytes outside header lines and how many of
 // them are foreign.
@@ -56,10 +67,22 @@ struct FastaParse {
   char header[kHeaderBuffer];   // first 255 characters of that line
   int header_length;
   unsigned long long sequence_bytes, foreign_bytes;
+  Format format;
+  // FASTQ only: the part being read, whether the next byte starts a line,
+  // and the letters (line ends and CR left out) of the record's sequence
+  // lines and of its quality lines so far.
+  FastqPart part;
+  bool line_start;
+  unsigned long long bases, qualities;
 };
 
 [[noreturn]] void Refuse(const char *name, const char *what) {
   Fatal(255, "* \"%s\" is %s\n", name, what);
+}
+
+// A byte no text file holds.
+[[noreturn]] void RefuseNul(const FastaParse *f) {
+  Refuse(f->name, f->format == Format::kFastq ? "not a FASTQ file" : "not a FASTA file");
 }
 
 template <typename T>
@@ -115,7 +138,7 @@ void CloseHeader(FastaParse *f) {
 // (the line end among them when it fits) are kept for the name.
 const unsigned char *ReadHeader(FastaParse *f, const unsigned char *p, const unsigned char *end) {
   for (; p < end; p++) {
-    if (*p == 0) Refuse(f->name, "not a FASTA file");
+    if (*p == 0) RefuseNul(f);
     if (f->header_length < kHeaderBuffer - 1) f->header[f->header_length++] = char(*p);
     if (*p == '\n') {
       CloseHeader(f);
@@ -141,7 +164,7 @@ const unsigned char *ReadSequence(FastaParse *f, const unsigned char *p, const u
     } else if (k == kHeaderMark) {
       break;
     } else if (k == kNul) {
-      Refuse(f->name, "not a FASTA file");
+      RefuseNul(f);
     }
   }
   f->length = i;
@@ -154,9 +177,154 @@ const unsigned char *ReadSequence(FastaParse *f, const unsigned char *p, const u
   return p;
 }
 
+// ---- FASTQ ----
+
+// The record being read, as "record N (\"name\")", for messages.
+std::string RecordLabel(const FastaParse *f) {
+  const char *name = f->names[f->records - 1];
+  return "record " + std::to_string(f->records) + " (\"" + (name ? name : "") + "\")";
+}
+
+[[noreturn]] void RefuseFastq(const FastaParse *f, const std::string &why) {
+  Fatal(255, "* \"%s\" is a malformed FASTQ file: %s\n", f->name, why.c_str());
+}
+
+[[noreturn]] void RefuseQualityLength(const FastaParse *f) {
+  RefuseFastq(f, RecordLabel(f) + " has " + std::to_string(f->qualities) + " quality letters for " +
+                     std::to_string(f->bases) + " bases");
+}
+
+// The end of the line starting at p, or end when it goes on in the next block.
+const unsigned char *LineEnd(const unsigned char *p, const unsigned char *end) {
+  const void *newline = memchr(p, '\n', size_t(end - p));
+  return newline ? static_cast<const unsigned char *>(newline) : end;
+}
+
+// Letters of a piece of a line: every byte but CR; a NUL is refused.
+unsigned long long LineLetters(const FastaParse *f, const unsigned char *p, const unsigned char *stop) {
+  unsigned long long letters = 0;
+  for (; p < stop; p++) {
+    if (*p == 0) RefuseNul(f);
+    letters += *p != '\r';
+  }
+  return letters;
+}
+
+// Moves past the line end at p, if p holds one, for the part that follows.
+const unsigned char *EndLine(FastaParse *f, const unsigned char *p, const unsigned char *end) {
+  f->line_start = p < end;
+  return p < end ? p + 1 : p;
+}
+
+// A piece of a sequence line: its letters coded as in FASTA, every byte
+// but CR counted against the qualities.
+const unsigned char *ReadFastqSequence(FastaParse *f, const unsigned char *p, const unsigned char *end) {
+  if (f->line_start) {
+    if (*p == '+') {
+      f->part = FastqPart::kPlus;
+      f->line_start = false;
+      return p + 1;
+    }
+    if (*p == '@') RefuseFastq(f, RecordLabel(f) + " has no \"+\" line");
+  }
+  const signed char *classes = ByteClasses();
+  const unsigned char *stop = LineEnd(p, end);
+  f->bases += LineLetters(f, p, stop);
+  size_t i = f->length;
+  for (; p < stop; p++) {
+    int k = classes[*p];
+    if (k >= 0) f->codes[i++] = char(k);
+  }
+  f->length = i;
+  return EndLine(f, stop, end);
+}
+
+// A piece of a quality line: counted; the record ends with the line that
+// brings the qualities to the bases, and a line that passes them is refused.
+const unsigned char *ReadFastqQuality(FastaParse *f, const unsigned char *p, const unsigned char *end) {
+  const unsigned char *stop = LineEnd(p, end);
+  f->qualities += LineLetters(f, p, stop);
+  if (stop == end) {
+    f->line_start = false;
+    return end;
+  }
+  if (f->qualities > f->bases) RefuseQualityLength(f);
+  if (f->qualities == f->bases) f->part = FastqPart::kBetween;
+  return EndLine(f, stop, end);
+}
+
+// Between records: empty lines are skipped, '@' opens the next record.
+const unsigned char *ReadFastqBetween(FastaParse *f, const unsigned char *p) {
+  if (*p == '\n' || *p == '\r' || *p == ' ' || *p == '\t') {
+    f->line_start = *p == '\n';
+    return p + 1;
+  }
+  // The format was decided by a first '@', so a record precedes any other byte.
+  if (*p != '@' || !f->line_start)
+    RefuseFastq(f, RecordLabel(f) + " is followed by a line that does not start with \"@\"");
+  OpenRecord(f, f->length);
+  f->part = FastqPart::kHeader;
+  f->bases = f->qualities = 0;
+  return p + 1;
+}
+
+const unsigned char *ReadFastq(FastaParse *f, const unsigned char *p, const unsigned char *end) {
+  switch (f->part) {
+    case FastqPart::kBetween: return ReadFastqBetween(f, p);
+    case FastqPart::kHeader:
+      p = ReadHeader(f, p, end);
+      if (!f->in_header) {
+        f->part = FastqPart::kSequence;
+        f->line_start = true;
+      }
+      return p;
+    case FastqPart::kSequence: return ReadFastqSequence(f, p, end);
+    case FastqPart::kPlus: {
+      const unsigned char *stop = LineEnd(p, end);
+      if (stop < end) f->part = f->bases == 0 ? FastqPart::kBetween : FastqPart::kQuality;
+      return EndLine(f, stop, end);
+    }
+    case FastqPart::kQuality: return ReadFastqQuality(f, p, end);
+  }
+  return end;
+}
+
+// The end of the input in the middle of a record: what it lacks.
+void FinishFastq(FastaParse *f) {
+  if (f->format != Format::kFastq) return;
+  switch (f->part) {
+    case FastqPart::kBetween: return;
+    case FastqPart::kHeader:
+      CloseHeader(f);
+      RefuseFastq(f, RecordLabel(f) + " has no \"+\" line");
+    case FastqPart::kSequence: RefuseFastq(f, RecordLabel(f) + " has no \"+\" line");
+    case FastqPart::kPlus:
+    case FastqPart::kQuality:
+      if (f->qualities != f->bases) RefuseQualityLength(f);
+      return;
+  }
+}
+
+// Leading blanks are sequence bytes of a FASTA file (they add no code and
+// no foreign byte); the first other byte decides the format.
+const unsigned char *DecideFormat(FastaParse *f, const unsigned char *p, const unsigned char *end) {
+  const unsigned char *start = p;
+  while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) p++;
+  f->sequence_bytes += size_t(p - start);
+  if (p == end) return p;
+  f->format = *p == '@' ? Format::kFastq : Format::kFasta;
+  f->part = FastqPart::kBetween;
+  f->line_start = true;
+  return p;
+}
+
 void ParseBlock(FastaParse *f, const unsigned char *p, const unsigned char *end) {
   ReserveCodes(f, size_t(end - p));
-  while (p < end) p = f->in_header ? ReadHeader(f, p, end) : ReadSequence(f, p, end);
+  if (f->format == Format::kUndecided) p = DecideFormat(f, p, end);
+  if (f->format == Format::kFastq)
+    while (p < end) p = ReadFastq(f, p, end);
+  else
+    while (p < end) p = f->in_header ? ReadHeader(f, p, end) : ReadSequence(f, p, end);
   if (f->length > size_t(INT_MAX)) Refuse(f->name, "too large");
 }
 
@@ -182,6 +350,7 @@ void ParseInput(int fd, FastaParse *f) {
     if (reader.size_hint > 0) ReserveCodes(f, reader.size_hint);
     const unsigned char *block;
     while (size_t n = NextBlock(&reader, &block)) ParseBlock(f, block, block + n);
+    FinishFastq(f);
   } catch (const FatalExit &) {
     FinishReading(&reader);
     ReleaseParse(f);

@@ -5,6 +5,11 @@
 // An input that is plainly not FASTA (a NUL byte anywhere, or more than
 // half of the bytes outside header lines neither letters, blanks nor gap or
 // stop signs) is refused, as is one without any of the 16 letters.
+// An input whose first byte other than a blank is '@' is read as FASTQ:
+// each record's '@' line gives its name as a FASTA header would, its
+// sequence lines (up to a line starting with '+') its letters; the quality
+// lines are counted, not read, and must hold as many letters as the
+// sequence lines. A malformed FASTQ file is refused with what is wrong.
 #ifndef QARN_INPUT_FASTA_H
 #define QARN_INPUT_FASTA_H
 

@@ -279,6 +279,69 @@ TEST(CreateData, FailuresEndTheRunWithTheirMessage) {
               testing::Eq("* unable to open \"" + InputTestDir() + "\": errno = " + std::to_string(EISDIR) + " \n"));
 }
 
+// A FASTQ file is read as the FASTA file of its records: the name from the
+// '@' line, the letters of the sequence lines; the '+' and quality lines
+// add nothing, whatever their first letter.
+TEST(CreateData, FastqGivesTheSetOfTheSameRecordsInFasta) {
+  const std::string long_name(300, 'q');
+  struct Case {
+    const char *what;
+    std::string fastq, fasta;
+  } cases[] = {
+      {"four lines", "@r1 read one\nACGT\n+\nIIII\n", ">r1\nACGT\n"},
+      {"multi-line, qualities starting with @ and +", "@a\nAC\nGT\n+a\n@I\n+I\n@b\nT\n+\n@\n", ">a\nACGT\n>b\nT\n"},
+      {"CRLF", "@a x\r\nACGT\r\nAC\r\n+\r\nIIII\r\nII\r\n", ">a\nACGTAC\n"},
+      {"blank lines, no last line end", "\n \n@a\nAC\n+\nII\n\n\n@b\nG\n+\nI", ">a\nAC\n>b\nG\n"},
+      {"records without bases", "@e\n\n+\n\n@f\n+\n@g\nAC\n+\nII\n", ">e\n>f\n>g\nAC\n"},
+      {"other letters skipped but matched by qualities", "@r\nacgNRx.-\n+\nIIIIIIII\n", ">r\nacgNR\n"},
+      {"empty name, long name", "@\nAC\n+\nII\n@" + long_name + "\nG\n+\nI\n", ">\nAC\n>" + long_name + "\nG\n"},
+  };
+  for (const Case &c : cases) {
+    CodedSet fastq = Load(WriteTestFile("reads.fq", c.fastq));
+    EXPECT_TRUE(SameSet(fastq, Load(WriteTestFile("reads.fa", c.fasta)))) << c.what;
+  }
+}
+
+// Seeded FASTQ records and the FASTA text of the same records: line breaks
+// in sequences and qualities, quality lines that start with '@' or '+',
+// CRLF records, records without bases, headers of every length.
+void RandomFastq(unsigned seed, size_t letters, std::string *fastq, std::string *fasta) {
+  std::mt19937 rng(seed);
+  const std::string alphabet = "ACGTACGTacgtNRY-.";
+  while (fastq->size() < letters) {
+    const char *eol = rng() % 5 ? "\n" : "\r\n";
+    std::string name;
+    size_t header = rng() % 6 == 0 ? 240 + rng() % 40 : rng() % 20;
+    for (size_t k = 0; k < header; k++) name += char('a' + rng() % 26);
+    *fastq += "@" + name + " desc" + eol;
+    *fasta += ">" + name + "\n";
+    size_t length = rng() % 5 == 0 ? 0 : rng() % 3000, width = 1 + rng() % 100;
+    std::string sequence;
+    for (size_t k = 0; k < length; k++) sequence += alphabet[rng() % alphabet.size()];
+    for (size_t k = 0; k < length; k += width) *fastq += sequence.substr(k, width) + eol;
+    *fasta += sequence + "\n";
+    *fastq += std::string(rng() % 2 ? "+" + name : "+") + eol;
+    width = 1 + rng() % 100;
+    for (size_t k = 0; k < length; k += width) {
+      size_t n = std::min(width, length - k);
+      std::string line(n, 'I');
+      line[0] = "@+I"[rng() % 3];
+      *fastq += line + eol;
+    }
+  }
+}
+
+TEST(CreateData, FastqInOnePassOverPipesAndGzip) {
+  for (unsigned seed = 1; seed <= 4; seed++) {
+    std::string fastq, fasta;
+    RandomFastq(seed, seed <= 2 ? 20000 : 1500000, &fastq, &fasta);
+    CodedSet expected = Load(WriteTestFile("random.fa", fasta));
+    EXPECT_TRUE(SameSet(Load(WriteTestFile("random.fq", fastq)), expected)) << "seed " << seed;
+    EXPECT_TRUE(SameSet(Load(WriteTestFile("random.fq.gz", Gzip(fastq))), expected)) << "seed " << seed;
+    EXPECT_TRUE(SameSet(LoadFd(PipeFrom(fastq, seed <= 2 ? 7 : 3000, seed), "-"), expected)) << "seed " << seed;
+  }
+}
+
 // With Fatal throwing (a process that goes on after a refused input), a
 // refusal at any stage of the reading leaves the descriptor closed; its
 // buffers are released too, which the leak checker of the fuzz runs sees.
@@ -286,7 +349,8 @@ TEST(CreateData, RefusalInTheThrowingModeClosesTheInput) {
   SetFatalMode(FatalMode::kThrow);
   std::string packed = Gzip(">r\nACGT\n");
   const std::string contents[] = {"", ">a\n>b\n", std::string(">a\nAC\0GT\n", 10), "\x01\x02\x03\x04\n",
-                                  packed.substr(0, packed.size() - 3)};
+                                  packed.substr(0, packed.size() - 3), "@r\nACGT\n+\nII\n", "@r\nAC",
+                                  "@r\nAC\n+\nII\nII\n"};
   for (const std::string &content : contents) {
     int fd = open(WriteTestFile("refused.fa", content).c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
