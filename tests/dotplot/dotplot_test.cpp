@@ -2,6 +2,7 @@
 // record tables, self-comparison detection, tick spacing and labels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -217,6 +218,17 @@ TEST(DotplotRecords, FastaNamesLengthsAndTheFileWithoutHeader) {
   EXPECT_EQ(FindOrAddRecord(table, "three"), -1);
   std::remove(path.c_str());
 
+  // qarn's record names: the first word after '>' and any blanks or tabs,
+  // "unnamed_N" (the record's number in its file) for a header without one.
+  std::string forms = WriteTemp(">\nACGT\n> human mito\nA\n>\t\tx\ty\nA\n>  \t\nA\n>a\rb\nA\n>\vv\nA\n");
+  RecordTable named;
+  ASSERT_TRUE(ReadFastaRecords(forms, named, error)) << error;
+  EXPECT_EQ(named.names,
+            (std::vector<std::string>{"unnamed_1", "human", "x", "unnamed_4", "a", "unnamed_6"}));
+  EXPECT_EQ(named.lengths, (std::vector<uint64_t>{4, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(named.total, 9u);
+  std::remove(forms.c_str());
+
   std::string bare = WriteTemp("ACGT\nACGT\n");
   RecordTable single;
   ASSERT_TRUE(ReadFastaRecords(bare, single, error));
@@ -230,6 +242,65 @@ TEST(DotplotRecords, FastaNamesLengthsAndTheFileWithoutHeader) {
   EXPECT_EQ(error, "FASTA file \"" + none + "\" holds no sequence");
   std::remove(none.c_str());
   EXPECT_FALSE(ReadFastaRecords("/nonexistent/x.fa", nothing, error));
+  EXPECT_FALSE(ReadFastaRecords("/tmp", nothing, error));
+  EXPECT_EQ(error, "cannot open FASTA file \"/tmp\": Is a directory");
+}
+
+// Lengths from the alignment lines add up along each axis; an axis stops
+// at 2^53 bases, where positions and offsets are still exact as doubles.
+TEST(DotplotRecords, AxisTotalsStopAtTwoToTheFiftyThree) {
+  const std::string big = "9007199254740992";  // 2^53
+  struct Case {
+    std::string lines, error;
+  } cases[] = {
+      {"q0\t" + big + "\t0\t100\t+\ts\t1000\t0\t100\t100\t100\t60\n", ""},
+      {"q0\t" + big + "\t0\t100\t+\ts\t1000\t0\t100\t100\t100\t60\n"
+       "q1\t1\t0\t1\t+\ts\t1000\t0\t1\t1\t1\t60\n",
+       "\"in\" line 2: the query records add up to more than 9007199254740992 bases, more than an axis holds"},
+      {"q\t1000\t0\t100\t+\ts0\t9007199254740000\t0\t100\t100\t100\t60\n"
+       "q\t1000\t0\t100\t+\ts1\t992\t0\t100\t100\t100\t60\n"
+       "q\t1000\t0\t100\t+\ts2\t1\t0\t1\t1\t1\t60\n",
+       "\"in\" line 3: the subject records add up to more than 9007199254740992 bases, more than an axis holds"},
+      // Tabular lines: each record reaches its largest position.
+      {"a\tb\t95\t10\t0\t0\t" + big + "\t" + big + "\t1\t10\t1e-5\t20\n"
+       "c\tb\t95\t10\t0\t0\t1\t10\t1\t10\t1e-5\t20\n",
+       "\"in\" line 2: the query records add up to more than 9007199254740992 bases, more than an axis holds"},
+  };
+  for (const Case &c : cases) {
+    Read r = ReadText(c.lines);
+    EXPECT_EQ(r.ok, c.error.empty()) << c.lines;
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+// With one FASTA file, the other side of each alignment is checked against
+// it too; the first line that does not fit is kept for a self comparison.
+TEST(DotplotRecords, OneFastaFileServesTheOtherSideOfASelfComparison) {
+  AlignmentSet fasta;
+  fasta.queries.names = {"r"};
+  fasta.queries.lengths = {250};
+  fasta.queries.index = {{"r", 0}};
+  fasta.queries.fixed = true;
+  struct Case {
+    std::string lines, problem;
+  } cases[] = {
+      {"r\t250\t10\t60\t+\tr\t250\t100\t150\t50\t50\t60\n", ""},
+      {"r\t250\t10\t60\t+\tr\t250\t100\t150\t50\t50\t60\nr\t250\t10\t60\t+\tr\t400\t250\t300\t50\t50\t60\n",
+       "\"in\" line 2: position 300 lies beyond the end of record \"r\" (250 bases in its FASTA file)"},
+      {"r\t250\t10\t60\t+\tz\t400\t250\t300\t50\t50\t60\n",
+       "\"in\" line 1: subject record \"z\" is not in the query FASTA file"},
+  };
+  for (const Case &c : cases) {
+    Read r = ReadText(c.lines, {}, fasta);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.set.self_problem, c.problem);
+  }
+  AlignmentSet subjects;
+  subjects.subjects = fasta.queries;
+  Read r = ReadText("r\t400\t250\t300\t+\tr\t250\t10\t60\t50\t50\t60\n", {}, subjects);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.set.self_problem,
+            "\"in\" line 1: position 300 lies beyond the end of record \"r\" (250 bases in its FASTA file)");
 }
 
 TEST(DotplotRecords, PositionsBeyondAFastaRecordAreRefused) {
@@ -259,6 +330,15 @@ TEST(DotplotPlot, SelfComparisonIsOneRecordAndOneTriangle) {
       {"r\tr\t100\t1000\t0\t0\t1\t1000\t1\t1000\t0\t1800\n", false},
       // Two records.
       {"r\ts\t95\t205\t7\t2\t97\t300\t497\t698\t1e-70\t266\n", false},
+      // A fly chromosome arm against itself: gapped alignments of tandem
+      // repeats start on the diagonal, one even ends on it.
+      {"chr2R\tchr2R\t99.77\t8226\t12\t7\t4064440\t4072657\t4897375\t4905599\t0\t1.18e+04\n"
+       "chr2R\tchr2R\t66.95\t236\t39\t39\t3929408\t3929603\t3929408\t3929642\t7.8e-16\t94.7\n"
+       "chr2R\tchr2R\t57.89\t209\t8\t80\t3615103\t3615310\t3615103\t3615310\t0.0017\t53.7\n",
+       true},
+      // The whole diagonal among alignments on one side: still two copies.
+      {"r\tr\t95\t205\t7\t2\t97\t300\t497\t698\t1e-70\t266\nr\tr\t100\t1000\t0\t0\t1\t1000\t1\t1000\t0\t1800\n",
+       false},
   };
   for (const Case &c : cases) {
     Read r = ReadText(c.lines);
@@ -295,6 +375,23 @@ TEST(DotplotTicks, StepsOfOneTwoFiveAndLabelsInTheirUnit) {
   for (const Case &c : cases) {
     EXPECT_EQ(TickLabel(c.value, c.step, c.longest), c.label) << c.value << " by " << c.step;
     EXPECT_STREQ(TickUnit(c.step, c.longest), c.unit);
+  }
+}
+
+TEST(DotplotSvg, PixelsWithOneDecimalWithinBounds) {
+  struct Case {
+    double value;
+    const char *text;
+  } cases[] = {
+      {0, "0"},         {12.34, "12.3"},   {-1.25, "-1.3"}, {-0.04, "0"},
+      {799.96, "800"},  {2.5e-7, "0"},     {1e15, "1000000000000000"},
+      {1e300, "1000000000000000"},         {-1e300, "-1000000000000000"},
+      {-9.3e18, "-1000000000000000"},      {std::nan(""), "0"},
+  };
+  for (const Case &c : cases) {
+    std::string text = "x=";
+    AppendTenths(text, c.value);
+    EXPECT_EQ(text, std::string("x=") + c.text) << c.value;
   }
 }
 

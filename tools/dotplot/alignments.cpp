@@ -1,5 +1,6 @@
 #include "alignments.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,7 +10,6 @@ namespace {
 const char kQarnHeader[] = "# Fields: Query id, Subject id, % identity, alignment length";
 const char kBlastHeader[] = "# Fields:";
 const size_t kMaxColumns = 12;
-const uint64_t kMaxPosition = uint64_t(1) << 53;  // keeps positions exact as doubles
 
 struct Columns {
   const char *start[kMaxColumns];
@@ -38,7 +38,7 @@ bool ParseUnsigned(const char *text, size_t length, uint64_t &value) {
   for (size_t i = 0; i < length; ++i) {
     if (text[i] < '0' || text[i] > '9') return false;
     value = value * 10 + uint64_t(text[i] - '0');
-    if (value > kMaxPosition) return false;
+    if (value > kMaxAxisBases) return false;
   }
   return true;
 }
@@ -89,21 +89,42 @@ std::string Printable(const std::string &name) {
   return out;
 }
 
-// Grows an unfixed record's length to what the line shows; checks a fixed one.
-bool FitRecord(RecordTable &table, uint32_t record, uint64_t stated, uint64_t reached,
+std::string BeyondRecord(const RecordTable &table, uint32_t record, uint64_t reached) {
+  return "position " + std::to_string(reached) + " lies beyond the end of record \"" +
+         Printable(table.names[record]) + "\" (" + std::to_string(table.lengths[record]) +
+         " bases in its FASTA file)";
+}
+
+// Grows an unfixed record's length to what the line shows, within what an
+// axis holds; checks a fixed one.
+bool FitRecord(RecordTable &table, const char *axis, uint32_t record, uint64_t stated, uint64_t reached,
                std::string &error) {
   if (table.fixed) {
-    if (reached > table.lengths[record]) {
-      error = "position " + std::to_string(reached) + " lies beyond the end of record \"" +
-              Printable(table.names[record]) + "\" (" + std::to_string(table.lengths[record]) +
-              " bases in its FASTA file)";
-      return false;
-    }
-    return true;
+    if (reached <= table.lengths[record]) return true;
+    error = BeyondRecord(table, record, reached);
+    return false;
   }
   uint64_t length = stated > reached ? stated : reached;
-  if (length > table.lengths[record]) table.lengths[record] = length;
-  return true;
+  if (length <= table.lengths[record]) return true;
+  // Both terms are at most kMaxAxisBases: the sum cannot wrap.
+  table.total += length - table.lengths[record];
+  table.lengths[record] = length;
+  if (table.total <= kMaxAxisBases) return true;
+  error = std::string("the ") + axis + " records add up to more than " + std::to_string(kMaxAxisBases) +
+          " bases, more than an axis holds";
+  return false;
+}
+
+// With one FASTA file, the other side of an alignment as that file's record:
+// what is wrong with it, or an empty string.
+std::string OtherSideProblem(RecordTable &fasta, NameCache &cache, const char *name, size_t length,
+                             uint64_t reached, const char *side, const char *fasta_side) {
+  int64_t record = LookUp(fasta, cache, name, length);
+  if (record < 0)
+    return std::string(side) + " record \"" + Printable(cache.name) + "\" is not in the " + fasta_side +
+           " FASTA file";
+  if (reached > fasta.lengths[record]) return BeyondRecord(fasta, uint32_t(record), reached);
+  return "";
 }
 
 }  // namespace
@@ -216,7 +237,8 @@ bool ReadAlignments(FILE *input, const std::string &input_name, const AlignmentF
   ssize_t got;
   uint64_t line_number = 0;
   bool any_text = false, header_seen = false;
-  NameCache query_cache, subject_cache;
+  NameCache query_cache, subject_cache, other_cache;
+  bool one_fasta = set.queries.fixed != set.subjects.fixed;
   AlignmentLine parsed{};
   std::string problem;
   auto fail = [&](const std::string &what) {
@@ -262,15 +284,26 @@ bool ReadAlignments(FILE *input, const std::string &input_name, const AlignmentF
     Alignment a = parsed.alignment;
     a.query = static_cast<uint32_t>(query);
     a.subject = static_cast<uint32_t>(subject);
-    if (!FitRecord(set.queries, a.query, parsed.query_length, a.q_to, problem) ||
-        !FitRecord(set.subjects, a.subject, parsed.subject_length, a.s_to, problem))
+    a.gapless = parsed.length == a.q_to - a.q_from && parsed.length == a.s_to - a.s_from;
+    if (!FitRecord(set.queries, "query", a.query, parsed.query_length, a.q_to, problem) ||
+        !FitRecord(set.subjects, "subject", a.subject, parsed.subject_length, a.s_to, problem))
       return fail(problem);
+    if (one_fasta && set.self_problem.empty()) {
+      problem = set.queries.fixed
+                    ? OtherSideProblem(set.queries, other_cache, parsed.subject_name, parsed.subject_name_length,
+                                       a.s_to, "subject", "query")
+                    : OtherSideProblem(set.subjects, other_cache, parsed.query_name, parsed.query_name_length,
+                                       a.q_to, "query", "subject");
+      if (!problem.empty())
+        set.self_problem = "\"" + input_name + "\" line " + std::to_string(line_number) + ": " + problem;
+    }
     set.alignments.push_back(a);
   }
+  int read_errno = errno;
   bool read_error = std::ferror(input) != 0;
   std::free(line);
   if (read_error) {
-    error = "cannot read \"" + input_name + "\"";
+    error = "cannot read \"" + input_name + "\": " + std::strerror(read_errno);
     return false;
   }
   // Without a line, PAF cannot tell an empty result from a wrong file; the

@@ -16,12 +16,17 @@
 
 enum class InputFormat { kAuto, kTabular, kPaf };
 
+// Most bases a position, a record or a whole axis may reach: 2^53 keeps
+// every position and offset exact as a double in the pixel arithmetic.
+constexpr uint64_t kMaxAxisBases = uint64_t(1) << 53;
+
 struct Alignment {
   uint32_t query;          // record index in AlignmentSet::queries
   uint32_t subject;        // record index in AlignmentSet::subjects
   uint64_t q_from, q_to;   // 0-based half-open interval on the query record
   uint64_t s_from, s_to;   // 0-based half-open interval on the subject record
   bool reverse;            // the query's first base pairs with the subject's last
+  bool gapless;            // the stated length is that of both intervals
 };
 
 struct AlignmentFilter {
@@ -35,6 +40,10 @@ struct AlignmentSet {
   InputFormat format = InputFormat::kAuto;
   bool qarn_report = false;           // the header of qarn's -d 2 report was seen
   uint64_t read = 0;                  // alignment lines read, before filtering
+  // With one FASTA file only: the first line whose other side lies beyond
+  // (or outside) that file's records. Such a line is an error once the
+  // picture is a self comparison, where the one file serves both axes.
+  std::string self_problem;
 };
 
 // One parsed data line, before the record names are looked up.
@@ -59,8 +68,9 @@ std::string ParsePafLine(const char *line, size_t length, AlignmentLine &out);
 // Reads a whole input into `set`. `input_name` names it in messages. Returns
 // false with `error` set on the first line that is not an alignment of the
 // detected format, an empty input (unless FASTA tables fix both axes: an
-// empty PAF result), a read error, a record missing from a
-// FASTA table, or a position beyond a FASTA record's end.
+// empty PAF result), a read error, a record missing from a FASTA table, a
+// position beyond a FASTA record's end, or records of one axis that add up
+// to more than kMaxAxisBases.
 bool ReadAlignments(FILE *input, const std::string &input_name, const AlignmentFilter &filter,
                     AlignmentSet &set, std::string &error);
 

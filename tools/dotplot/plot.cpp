@@ -37,8 +37,13 @@ bool LooksLikeSelfComparison(const AlignmentSet &set) {
   for (const Alignment &a : set.alignments) {
     if (set.queries.names[a.query] != set.subjects.names[a.subject]) return false;
     if (a.reverse) continue;
+    // A gap-free stretch aligned with itself: two copies of one sequence.
+    if (a.gapless && a.s_from == a.q_from && a.s_to == a.q_to) return false;
+    // One that starts on the diagonal (a tandem repeat with gaps) lies on
+    // neither side.
     int here = a.s_from > a.q_from ? 1 : a.s_from < a.q_from ? -1 : 0;
-    if (here == 0 || (side != 0 && here != side)) return false;
+    if (here == 0) continue;
+    if (side != 0 && here != side) return false;
     side = here;
   }
   return true;

@@ -31,7 +31,8 @@ struct Plot {
 };
 
 // Self comparison as qarn reports it: every alignment within one record and
-// all forward ones on the same side of the diagonal.
+// all forward ones on the same side of the diagonal or starting on it, none
+// of them a gap-free stretch aligned with itself.
 bool LooksLikeSelfComparison(const AlignmentSet &set);
 
 // Builds the axes. `query_file` and `subject_file` (empty when not given)

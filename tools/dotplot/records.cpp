@@ -1,5 +1,8 @@
 #include "records.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -24,15 +27,18 @@ void AddFastaRecord(RecordTable &table, const std::string &name, uint64_t length
   table.lengths.push_back(length);
 }
 
-// The name of a header line (after its '>', without its LF): up to a CR at
-// its end or its first blank or tab (as qarn's PAF and BLAST tabular lines
-// write it), cut at 254 characters.
-std::string HeaderName(std::string text) {
-  if (!text.empty() && text.back() == '\r') text.pop_back();
+// The name of a header line (after its '>', without its LF), as qarn's
+// PAF, MAF, BLAST tabular and SAM lines write it: the first 254 characters
+// of the line, leading blanks and tabs skipped, up to the first white space;
+// a header without such a word names its record "unnamed_N", N being the
+// record's number in its file (from 1).
+std::string HeaderName(std::string text, uint64_t record_number) {
   if (text.size() > kMaxNameLength) text.resize(kMaxNameLength);
-  size_t blank = text.find_first_of(" \t\v\f");
-  if (blank != std::string::npos) text.resize(blank);
-  return text;
+  size_t start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) start = text.size();
+  size_t end = text.find_first_of(" \t\r\n\v\f", start);
+  text = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return text.empty() ? "unnamed_" + std::to_string(record_number) : text;
 }
 
 }  // namespace
@@ -57,6 +63,7 @@ struct FastaScan {
   std::string name;       // header text of the current record so far
   bool in_record = false;
   bool in_header = false;
+  uint64_t records = 0;   // headers met so far
   uint64_t letters = 0;   // of the current record, or before any header
 };
 
@@ -70,7 +77,8 @@ void ScanBlock(FastaScan &scan, const unsigned char *block, size_t size, RecordT
         scan.name.push_back(static_cast<char>(c));
       }
     } else if (c == '>') {
-      if (scan.in_record) AddFastaRecord(table, HeaderName(scan.name), scan.letters);
+      if (scan.in_record) AddFastaRecord(table, HeaderName(scan.name, scan.records), scan.letters);
+      ++scan.records;
       scan.name.clear();
       scan.in_record = scan.in_header = true;
       scan.letters = 0;
@@ -84,6 +92,12 @@ void ScanBlock(FastaScan &scan, const unsigned char *block, size_t size, RecordT
 
 bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &error) {
   int fd = OpenInput(path.c_str());
+  struct stat info;
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fd != 0) close(fd);
+    fd = -1;
+    errno = EISDIR;
+  }
   if (fd < 0) {
     error = "cannot open FASTA file \"" + path + "\": " + std::strerror(errno);
     return false;
@@ -93,10 +107,10 @@ bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &
   FatalMode mode = GetFatalMode();
   SetFatalMode(FatalMode::kThrow);
   FastaScan scan;
-  InputReader reader;
-  StartReading(&reader, fd, path.c_str());
+  InputReader reader{};
   bool read_error = false;
   try {
+    StartReading(&reader, fd, path.c_str());
     const unsigned char *block;
     while (size_t size = NextBlock(&reader, &block)) ScanBlock(scan, block, size, table);
   } catch (const FatalExit &) {
@@ -109,7 +123,7 @@ bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &
     return false;
   }
   if (scan.in_record) {
-    AddFastaRecord(table, HeaderName(scan.name), scan.letters);
+    AddFastaRecord(table, HeaderName(scan.name, scan.records), scan.letters);
   } else if (scan.letters > 0) {
     AddFastaRecord(table, path, scan.letters);
   }
@@ -120,6 +134,7 @@ bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &
     return false;
   }
   table.fixed = true;
+  table.total = total;
   return true;
 }
 

@@ -16,17 +16,20 @@ struct RecordTable {
   std::vector<uint64_t> lengths;                   // bases, same order
   std::unordered_map<std::string, uint32_t> index; // name -> position in names
   bool fixed = false;                              // from a FASTA file: no record may be added
+  uint64_t total = 0;                              // sum of the lengths
 };
 
 // Returns the index of `name`, adding it with length 0 unless the table is
 // fixed; -1 for a name a fixed table does not hold.
 int64_t FindOrAddRecord(RecordTable &table, const std::string &name);
 
-// Reads the record names and lengths of a FASTA file: a name is the header
-// line up to the first blank (at most 254 characters), a length counts the
-// IUPAC letters of the record; a file without '>' is one record named by the
-// file name; gzip data reads like plain text. Returns false with `error` set
-// when the file cannot be read or holds no letter at all.
+// Reads the record names and lengths of a FASTA file: a name is the first
+// word of the header line (leading blanks and tabs skipped, at most 254
+// characters), "unnamed_N" for the N-th record when its header has none; a
+// length counts the IUPAC letters of the record; a file without '>' is one
+// record named by the file name; gzip data reads like plain text. Returns
+// false with `error` set when the file cannot be opened or read (a folder
+// among them) or holds no letter at all.
 bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &error);
 
 // Start of each record along the axis (record order), and the total length.

@@ -33,27 +33,6 @@ struct Writer {
   }
 };
 
-// A pixel coordinate with one decimal, without printf.
-void AppendTenths(std::string &out, double value) {
-  long long tenths = std::llround(value * 10.0);
-  if (tenths < 0) {
-    out.push_back('-');
-    tenths = -tenths;
-  }
-  char digits[24];
-  int n = 0;
-  long long whole = tenths / 10;
-  do {
-    digits[n++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole > 0);
-  while (n > 0) out.push_back(digits[--n]);
-  if (tenths % 10 != 0) {
-    out.push_back('.');
-    out.push_back(static_cast<char>('0' + tenths % 10));
-  }
-}
-
 std::string Px(double value) {
   std::string text;
   AppendTenths(text, value);
@@ -227,6 +206,30 @@ void WriteSegments(Writer &w, const Frame &f, const Plot &plot, const AlignmentS
 }
 
 }  // namespace
+
+void AppendTenths(std::string &out, double value) {
+  // Within the bounds, tenths fit a long long and negate without overflow.
+  const double kBound = 1e15;
+  if (!(value > -kBound)) value = value < 0 ? -kBound : 0;  // NaN as 0
+  if (value > kBound) value = kBound;
+  long long tenths = std::llround(value * 10.0);
+  if (tenths < 0) {
+    out.push_back('-');
+    tenths = -tenths;
+  }
+  char digits[24];
+  int n = 0;
+  long long whole = tenths / 10;
+  do {
+    digits[n++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  while (n > 0) out.push_back(digits[--n]);
+  if (tenths % 10 != 0) {
+    out.push_back('.');
+    out.push_back(static_cast<char>('0' + tenths % 10));
+  }
+}
 
 uint64_t TickStep(double pixels_per_base, double min_pixels) {
   static const uint64_t kMantissas[] = {1, 2, 5};

@@ -33,6 +33,11 @@ uint64_t TickStep(double pixels_per_base, double min_pixels);
 const char *TickUnit(uint64_t step, uint64_t longest);
 std::string TickLabel(uint64_t value, uint64_t step, uint64_t longest);
 
+// Appends a pixel coordinate with at most one decimal ("12.3", "-4", "0"),
+// without printf; values beyond +-10^15 pixels (far outside any picture)
+// are written as that bound, NaN as 0.
+void AppendTenths(std::string &out, double value);
+
 // Text made safe for XML: markup characters escaped, bytes outside printable
 // ASCII replaced by '?'.
 std::string XmlText(const std::string &text);
