@@ -92,7 +92,13 @@ int Display_Alignements(int query_size, const char *query, const char *query_rc,
                         const char *text, int /*nb_text_chunks*/, char **text_chunkname,
                         const int *text_chunksize, const int *text_chunkstart) {
   FILE *out = ReportStream();
-  WriteInterchangeHeader(out, gp_display);
+  if (IsInterchangeFormat(gp_display)) {
+    WriteInterchangeHeader(out, gp_display);
+    const ReportSides report = {query_name,      query_size,      query,          query_rc,
+                                text,            text_chunkname,  text_chunksize, text_chunkstart};
+    WriteInterchangeReport(out, gp_display, report, gv_first_MA, gp_nbmaxlines);
+    return 0;
+  }
   if (gp_display == kTabular)
     fprintf(out,
             "# Fields: Query id, Subject id, %% identity, alignment length, mismatches, gap openings, q. start, "
@@ -120,12 +126,6 @@ int Display_Alignements(int query_size, const char *query, const char *query_rc,
         WriteLightTabularLine(out, query_size, m);
         break;
       default:
-        if (IsInterchangeFormat(gp_display) && sides.query_strand) {
-          const RecordPair records = {query_name,   query_size,          sides.query_strand,
-                                      subject_name, text_chunksize[m->chunk], sides.subject_record};
-          WriteInterchangeRecord(out, gp_display, records, m, evalue,
-                                 BitScore(gp_k_blast, gp_lambda_blast, m->blastscore));
-        }
         break;
     }
   }

@@ -1,11 +1,15 @@
 #include "output/formats.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "assembly/tuple.h"
 #include "driver/global_var.h"
 #include "dynprog/path.h"
+#include "stats/proba.h"
 
 namespace {
 
@@ -165,8 +169,16 @@ void WriteInterchangeHeader(FILE *out, int format) {
   if (format == kFormatMaf) fprintf(out, "##maf version=1\n\n");
 }
 
-void WriteInterchangeRecord(FILE *out, int format, const RecordPair &records, const MA *ma, double evalue,
-                            double bits) {
+namespace {
+
+void WriteRecord(FILE *out, int format, const ReportSides &sides, const MA *ma) {
+  const char *query_strand = ma->strand == 1 ? sides.query_rc : sides.query;
+  if (!query_strand) return;
+  const RecordPair records = {sides.query_name,          sides.query_length,
+                              query_strand,              sides.subject_names[ma->chunk],
+                              sides.subject_lengths[ma->chunk], sides.text + sides.subject_starts[ma->chunk]};
+  const double evalue = Evalue(gp_k_blast, gp_lambda_blast, gp_querysize, gp_textsize, ma->blastscore);
+  const double bits = BitScore(gp_k_blast, gp_lambda_blast, ma->blastscore);
   TraceAlignmentPath(records.query_strand, records.subject_record, ma, &path);
   switch (format) {
     case kFormatPaf: WritePaf(out, records, ma, evalue, bits); break;
@@ -174,6 +186,25 @@ void WriteInterchangeRecord(FILE *out, int format, const RecordPair &records, co
     case kFormatBlast: WriteBlast(out, records, ma, evalue, bits); break;
     default: break;
   }
+}
+
+// The MAs of BLAST tabular in their order: grouped by subject record, the
+// records ranked by their first (best) MA, list order within a record.
+std::vector<const MA *> BySubjectRecord(std::vector<const MA *> list) {
+  std::unordered_map<int, int> rank;  // subject record -> rank of its first MA
+  for (const MA *ma : list) rank.emplace(ma->chunk, int(rank.size()));
+  std::stable_sort(list.begin(), list.end(),
+                   [&rank](const MA *a, const MA *b) { return rank[a->chunk] < rank[b->chunk]; });
+  return list;
+}
+
+}  // namespace
+
+void WriteInterchangeReport(FILE *out, int format, const ReportSides &sides, const MA *first, int limit) {
+  std::vector<const MA *> list;
+  for (const MA *ma = first; ma && int(list.size()) < limit; ma = ma->next) list.push_back(ma);
+  if (format == kFormatBlast) list = BySubjectRecord(std::move(list));
+  for (const MA *ma : list) WriteRecord(out, format, sides, ma);
 }
 
 void WriteQueryBlockName(FILE *out, const char *name) { fprintf(out, "# Query: %s\n", name); }

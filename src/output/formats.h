@@ -28,11 +28,28 @@ struct RecordPair {
   const char *subject_record;  // first letter of the subject record
 };
 
+// What one query record's report lies on: the record on both strands
+// (query_rc null when its reverse complement was not made) and the subject
+// set with its record tables.
+struct ReportSides {
+  const char *query_name;
+  int query_length;
+  const char *query;
+  const char *query_rc;
+  const char *text;
+  char *const *subject_names;
+  const int *subject_lengths;
+  const int *subject_starts;
+};
+
 // What starts a report in format: "##maf version=1" for MAF, nothing else.
 void WriteInterchangeHeader(FILE *out, int format);
-// One MA in format, with the score, E-value and bit score of the report.
-void WriteInterchangeRecord(FILE *out, int format, const RecordPair &records, const MA *ma, double evalue,
-                            double bits);
+// The MAs of the list from first, at most limit of them, in format, with
+// the score, E-value and bit score of the other formats. List order (best
+// first), except in BLAST tabular, where the lines of one subject record
+// come together: the records in the order of their best MA, each record's
+// MAs in list order.
+void WriteInterchangeReport(FILE *out, int format, const ReportSides &sides, const MA *first, int limit);
 
 // "# Query: <name>": starts a query record's block in formats 0 and 3
 // when every query record is searched (-S 0).
