@@ -29,17 +29,19 @@ check() {  # check <files...>
     fail=1
     return
   fi
-  # Columns 1-10 with the query positions ascending; LAST rounds the
-  # identity to two decimals, so it is compared within that rounding.
+  # Columns 1-10 with the query positions ascending, in any order (BLAST
+  # tabular groups the lines of a subject record); LAST rounds the identity
+  # to two decimals, so it is compared within that rounding.
   if ! awk -F'\t' '
       function key(   t) {
         if ($7 > $8) { t = $7; $7 = $8; $8 = t; t = $9; $9 = $10; $10 = t }
         return $1 FS $2 FS $4 FS $5 FS $6 FS $7 FS $8 FS $9 FS $10
       }
-      NR == FNR { ours[FNR] = key(); identity[FNR] = $3; n = FNR; next }
+      NR == FNR { identity[key()] = $3; n = FNR; next }
       {
-        if (ours[FNR] != key() || identity[FNR] - $3 > 0.0051 || $3 - identity[FNR] > 0.0051) {
-          print "line " FNR ": " ours[FNR] " " identity[FNR] " / " key() " " $3; bad = 1
+        k = key()
+        if (!(k in identity) || identity[k] - $3 > 0.0051 || $3 - identity[k] > 0.0051) {
+          print "line " FNR ": " k " " $3 " not written by -d blast"; bad = 1
         }
       }
       END { if (FNR != n) { print FNR " lines converted, " n " written"; bad = 1 }; exit bad }' \
