@@ -57,7 +57,7 @@ const Option kOptions[] = {
     {"-M", "--Matrix", Kind::Int, &gp_matrix_preset, nullptr, nullptr, nullptr, 0, 3},
     {"-T", "--Tandems", Kind::Int, &gp_distdiag, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-X", "--Xdrop", Kind::Int, &gp_xdrop, nullptr, nullptr, nullptr, 0, 100},
-    {"-O", "--nbO", Kind::Int, &gp_nbmaxlines, nullptr, nullptr, nullptr, 1, INT_MAX},
+    {"-O", "--nbO", Kind::Int, &gp_nbmaxlines, nullptr, nullptr, nullptr, 0, INT_MAX},  // 0: no cap
     {"-S", nullptr, Kind::Int, &gp_selection_fasta, nullptr, nullptr, nullptr, 0, INT_MAX},
     {"-G", "--Gaps", Kind::IntPair, &gp_cost_gap_opened, &gp_cost_gap_continued, nullptr, nullptr, -10,
      INT_MAX},
@@ -380,6 +380,7 @@ const char *const kExtensionLines[] = {
     "      -S 0     search every query record, one after another\n",
     "      -t <int> threads, 1 to 64 (default 2: one per strand), or --threads <int>\n",
     "      -q       quiet: standard error only for errors and warnings, or --quiet\n",
+    "      -O 0     no cap: report every alignment\n",
 };
 
 // One line per preset, with the options it stands for.

@@ -28,7 +28,7 @@ extern int gp_display;              // -d report format 0..3
 extern int gp_reverse;              // -r 0 forward, 1 reverse complement, 2 both
 extern int gp_xdrop;                // -X X-drop threshold, score units
 extern double gp_expectation_value; // -E E-value threshold
-extern int gp_nbmaxlines;           // -O maximum alignments reported
+extern int gp_nbmaxlines;           // -O maximum alignments reported, 0 = all
 extern int gp_selection_fasta;      // -S 1-based query record
 extern int gp_distdiag;             // -T smallest diagonal of self comparison
 extern int gp_minimum_score_seeds;  // -s group size in bases

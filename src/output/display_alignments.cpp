@@ -108,7 +108,7 @@ int Display_Alignements(int query_size, const char *query, const char *query_rc,
 
   int written = 0;
   for (MA *m = gv_first_MA; m; m = m->next) {
-    if (written >= gp_nbmaxlines) break;
+    if (gp_nbmaxlines != 0 && written >= gp_nbmaxlines) break;
     written++;
     const AlignmentSides sides = {m->strand == 1 ? query_rc : query, text + text_chunkstart[m->chunk]};
     const char *subject_name = text_chunkname[m->chunk];

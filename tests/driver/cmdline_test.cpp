@@ -188,7 +188,7 @@ TEST(CommandLine, BadValuesAreRefusedWithTheirMessage) {
       {{"-i", "101"}, "\"-i\" is followed by an integer outside the valid range"},
       {{"-X", "101"}, "\"-X\" is followed by an integer outside the valid range"},
       {{"-M", "4"}, "\"-M\" is followed by an integer outside the valid range"},
-      {{"-O", "0"}, "\"-O\" is followed by an integer outside the valid range"},
+      {{"-O", "-1"}, "\"-O\" is followed by an integer outside the valid range"},
       {{"-S", "-1"}, "\"-S\" is followed by an integer outside the valid range"},
       {{"-d", "4"}, "\"-d\" is followed by an integer outside the valid range"},
       {{"-d", "PAF"}, "\"-d\" is not followed by an integer"},

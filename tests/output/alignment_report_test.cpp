@@ -255,6 +255,9 @@ TEST_F(AlignmentReport, LimitOfReportedAlignments) {
   }
   gp_nbmaxlines = 2;
   EXPECT_EQ(Report(3), std::string(kLightHeader) + "11\t20\t51\t60\t11\t11\tf\n13\t17\t53\t57\t6\t6\tf\n");
+  gp_nbmaxlines = 0;  // -O 0: no cap
+  EXPECT_EQ(Report(3), std::string(kLightHeader) +
+                           "11\t20\t51\t60\t11\t11\tf\n13\t17\t53\t57\t6\t6\tf\n15\t17\t55\t57\t4\t4\tf\n");
 }
 
 TEST_F(AlignmentReport, EmptyListWritesOnlyTheTabularHeaders) {
