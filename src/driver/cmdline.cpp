@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include <string>
 #include <vector>
 
 #include "driver/fatal.h"
@@ -201,10 +202,9 @@ void StoreCosts(const char *word, const char *value) {
   }
   long long &match = score[0];
   if (score[1] > 0 || score[2] > 0 || score[3] > 0)
-    fprintf(stderr, "warning %s converts transition/gp_cost_mismatch/gp_cost_other to negative value\n",
-            program_name);
+    WriteNote("warning %s converts transition/gp_cost_mismatch/gp_cost_other to negative value\n", program_name);
   if (match < 0) {
-    fprintf(stderr, "warning %s converts gp_cost_match to potive value", program_name);
+    WriteNote("warning %s converts gp_cost_match to potive value", program_name);
     match = -match;
   }
   for (int k = 1; k < 4; k++)
@@ -400,7 +400,15 @@ void UsageExtensions() {
 
 }  // namespace
 
+const char *ProgramVersion() { return kVersion; }
+
 void CommandLineError(const char *const *items, int nb_items) {
+  if (CapturingMessages()) {
+    // A library search: the message alone, without colours or the usage screen.
+    std::string message;
+    for (int k = 0; k < nb_items; k++) message += items[k];
+    Fatal(255, "%s", message.c_str());
+  }
   fprintf(stderr, "\33[%im", 31);
   fprintf(stderr, "** ERROR:\n  ");
   fprintf(stderr, "\33[0m\n");

@@ -19,6 +19,9 @@ void ParseCommandLine(int argc, char **argv);
 [[noreturn]] void CommandLineError(const char *const *items, int nb_items);
 [[noreturn]] void CommandLineError(std::initializer_list<const char *> items);
 
+// The version -v writes.
+const char *ProgramVersion();
+
 // Writes the usage screen with the current values and exits with status 255.
 [[noreturn]] void Usage();
 

@@ -14,7 +14,52 @@ std::atomic<FatalMode> fatal_mode{FatalMode::kExit};
 // for the end the first one is making instead of writing its message too
 // and running the exit handlers a second time.
 std::recursive_mutex ending_process;
+
+// The capture of a library search; messages may come from any job's thread.
+std::atomic<bool> capturing{false};
+std::mutex captured_mutex;
+CapturedMessages captured;
+
+std::string Format(const char *format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  char text[256];
+  const int n = vsnprintf(text, sizeof text, format, args);
+  std::string result;
+  if (n < int(sizeof text)) {
+    result = text;
+  } else {
+    result.resize(size_t(n) + 1);
+    vsnprintf(&result[0], result.size(), format, again);
+    result.resize(size_t(n));
+  }
+  va_end(again);
+  return result;
+}
+
+void Capture(std::string text, bool fatal) {
+  std::lock_guard<std::mutex> lock(captured_mutex);
+  if (fatal && captured.error.empty())
+    captured.error = std::move(text);
+  else
+    captured.warnings.push_back(std::move(text));
+}
 }  // namespace
+
+void SetMessageCapture(bool on) {
+  std::lock_guard<std::mutex> lock(captured_mutex);
+  capturing = on;
+  captured = CapturedMessages();
+}
+
+bool CapturingMessages() { return capturing; }
+
+CapturedMessages TakeCapturedMessages() {
+  std::lock_guard<std::mutex> lock(captured_mutex);
+  CapturedMessages taken = std::move(captured);
+  captured = CapturedMessages();
+  return taken;
+}
 
 void BeginFatal() {
   if (fatal_mode == FatalMode::kExit) ending_process.lock();
@@ -28,7 +73,10 @@ void Fatal(int status, const char *format, ...) {
   if (*format) {
     va_list args;
     va_start(args, format);
-    vfprintf(stderr, format, args);
+    if (capturing)
+      Capture(Format(format, args), true);
+    else
+      vfprintf(stderr, format, args);
     va_end(args);
   }
   if (status == QARN_STATUS_ABORT) abort();
@@ -37,17 +85,23 @@ void Fatal(int status, const char *format, ...) {
 }
 
 void WriteWarning(const char *format, ...) {
-  va_list args, again;
+  va_list args;
   va_start(args, format);
-  va_copy(again, args);
-  char text[256];
-  const int n = vsnprintf(text, sizeof text, format, args);
-  std::string longer;
-  if (n >= int(sizeof text)) {
-    longer.resize(size_t(n) + 1);
-    vsnprintf(&longer[0], longer.size(), format, again);
-  }
-  va_end(again);
+  const std::string text = Format(format, args);
   va_end(args);
-  fprintf(stderr, "* Warning : %s \n", longer.empty() ? text : longer.c_str());
+  if (capturing)
+    Capture("* Warning : " + text, false);
+  else
+    fprintf(stderr, "* Warning : %s \n", text.c_str());
+}
+
+void WriteNote(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = Format(format, args);
+  va_end(args);
+  if (capturing)
+    Capture(text, false);
+  else
+    fputs(text.c_str(), stderr);
 }

@@ -3,9 +3,13 @@
 // after which the run goes on. By default it ends the process;
 // a program that runs whole searches in one process (tests, fuzzing
 // harnesses) switches it to throwing FatalExit, which qarn_main catches and
-// turns into its return value. Includes nothing of the other units.
+// turns into its return value; a library search also captures the messages
+// instead of writing them. Includes nothing of the other units.
 #ifndef QARN_DRIVER_FATAL_H
 #define QARN_DRIVER_FATAL_H
+
+#include <string>
+#include <vector>
 
 // Status that makes Fatal abort (SIGABRT) instead of exiting: a failed
 // internal check, which a fuzzer must see as a crash. Never thrown.
@@ -39,5 +43,21 @@ void BeginFatal();
 // Writes "* Warning : ", the printf-style message and " \n" on standard
 // error in one piece; the run goes on.
 void WriteWarning(const char *format, ...);
+
+// Writes the printf-style message on standard error as it is (a note of
+// the command line); the run goes on.
+void WriteNote(const char *format, ...);
+
+// Capture of the messages (a library search): while it is on, Fatal,
+// WriteWarning and WriteNote write nothing; the first fatal message is kept
+// as the error, every other message as a warning, in the order written.
+void SetMessageCapture(bool on);
+bool CapturingMessages();
+struct CapturedMessages {
+  std::string error;                  // the message of the fatal error, empty when none
+  std::vector<std::string> warnings;  // warnings and notes
+};
+// What was captured since capture was last set on; the record is emptied.
+CapturedMessages TakeCapturedMessages();
 
 #endif

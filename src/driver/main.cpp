@@ -67,6 +67,7 @@ struct SearchRun {
   AlignWorker aligners[2];      // with threads to spare: each job's alignment worker
   QuerySelection selection = {};
   bool composition_undefined = false;
+  const SearchClient *client = nullptr;  // a library's run; null: the program's
 };
 
 bool UsesTwoSequenceAssembly() { return gp_nbfiles == 2 || gp_nb_query_chunks > 1; }
@@ -237,8 +238,6 @@ void LoadSequences() {
                         &gp_query_chunkname, &gp_query_chunksize, &gp_query_chunkstart);
     CreateDataFromInput(TakeFileDescriptor(1), gp_files[1], &gp_text, &gp_textsize, &gp_nb_text_chunks,
                         &gp_text_chunkname, &gp_text_chunksize, &gp_text_chunkstart);
-    fasta::count(gp_query, gp_querysize, &gp_nb_letter[0], &gp_nb_letter[1], &gp_nb_letter[2], &gp_nb_letter[3]);
-    fasta::count(gp_text, gp_textsize, &gp_nb_letter[4], &gp_nb_letter[5], &gp_nb_letter[6], &gp_nb_letter[7]);
     return;
   }
   CreateDataFromInput(TakeFileDescriptor(0), gp_files[0], &gp_text, &gp_textsize, &gp_nb_text_chunks,
@@ -249,7 +248,15 @@ void LoadSequences() {
   gp_query_chunkname = gp_text_chunkname;
   gp_query_chunksize = gp_text_chunksize;
   gp_query_chunkstart = gp_text_chunkstart;
+}
+
+// The base composition of the query set, then of the subject set.
+void CountLetters() {
   fasta::count(gp_query, gp_querysize, &gp_nb_letter[0], &gp_nb_letter[1], &gp_nb_letter[2], &gp_nb_letter[3]);
+  if (gp_nbfiles == 2) {
+    fasta::count(gp_text, gp_textsize, &gp_nb_letter[4], &gp_nb_letter[5], &gp_nb_letter[6], &gp_nb_letter[7]);
+    return;
+  }
   for (int k = 0; k < 4; k++) gp_nb_letter[4 + k] = gp_nb_letter[k];
 }
 
@@ -280,7 +287,7 @@ void ComputeScoreStatistics(SearchRun &run) {
 
 void Setup(SearchRun &run) {
   ComputeLength();
-  CheckFilesGiven();
+  if (!run.client) CheckFilesGiven();
   CheckSeedWeight();
   ResolveGapCosts();
   ResolveSubstitutionScores();
@@ -291,7 +298,11 @@ void Setup(SearchRun &run) {
   if (gp_rho_stat < 0) Refuse_ChainingBound();
   gp_delta_stat = statistical_bound_of_randomwalk2(gp_indels, gp_rho_stat, gp_alpha);
   initialise_deltashift();
-  LoadSequences();
+  if (run.client)
+    run.client->load(run.client->context);
+  else
+    LoadSequences();
+  CountLetters();
   ComputeScoreStatistics(run);
   if (gp_selection_fasta != 0) CheckSelectedRecord(gp_nb_query_chunks);
 }
@@ -348,7 +359,7 @@ void ReleaseRecordResults(SearchRun &run) {
 // The search of the selected query record and its reports, as a -S run
 // makes them. With every query record searched (-S 0), formats 0 and 3
 // name the record first, and the report stream stays open for the next.
-void SearchSelectedRecord(SearchRun &run, bool every_record, bool last_record) {
+void SearchSelectedRecord(SearchRun &run, int selected, bool every_record, bool last_record) {
   nb_ma.store(0);
   ResetStages();
   time_spent = int(time(nullptr));
@@ -370,6 +381,11 @@ void SearchSelectedRecord(SearchRun &run, bool every_record, bool last_record) {
   time_spent = int(time(nullptr)) - time_spent;
 
   const QuerySelection &selection = run.selection;
+  if (run.client) {
+    run.client->take(run.client->context,
+                     SearchedRecord{selected, selection.query, selection.size, selection.reverse, run.jobs});
+    return;
+  }
   if (every_record && (gp_display == 0 || gp_display == 3)) WriteQueryBlockName(ReportStream(), selection.name);
   Display_Alignements(selection.size, selection.query, selection.reverse, selection.name, gp_text,
                       gp_nb_text_chunks, gp_text_chunkname, gp_text_chunksize, gp_text_chunkstart);
@@ -384,16 +400,17 @@ void SearchSelectedRecord(SearchRun &run, bool every_record, bool last_record) {
 void RunSearch(SearchRun &run, int argc, char **argv) {
   InstallDefaultSeeds();
   ParseCommandLine(argc, argv);
+  if (run.client) gp_quiet = 1;
   Setup(run);
   if (gp_selection_fasta != 0) {
     SelectQueryRecord(run, gp_selection_fasta - 1);
-    SearchSelectedRecord(run, false, true);
+    SearchSelectedRecord(run, gp_selection_fasta - 1, false, true);
     return;
   }
   for (int s = 0; s < gp_nb_query_chunks; s++) {
     const bool last = s == gp_nb_query_chunks - 1;
     SelectQueryRecord(run, s);
-    SearchSelectedRecord(run, true, last);
+    SearchSelectedRecord(run, s, true, last);
     if (!last) ReleaseRecordResults(run);
   }
 }
@@ -445,8 +462,11 @@ void JoinWorkerThread(WorkerThread *worker) {
   if (worker->failed) throw FatalExit{worker->fatal_status};
 }
 
-int qarn_main(int argc, char **argv) {
+namespace {
+
+int RunProgram(int argc, char **argv, const SearchClient *client) {
   SearchRun run;
+  run.client = client;
   for (FeatureAssemble &job : run.jobs) InitFeatureAssemble(&job);
   int status = 0;
   try {
@@ -460,6 +480,12 @@ int qarn_main(int argc, char **argv) {
   for (FeatureAssemble &job : run.jobs) FreeJobWorkspace(&job);
   return status;
 }
+
+}  // namespace
+
+int qarn_main(int argc, char **argv) { return RunProgram(argc, argv, nullptr); }
+
+int RunSearchFor(int argc, char **argv, const SearchClient &client) { return RunProgram(argc, argv, &client); }
 
 void ResetProcessState() {
   FreeMAList(gv_first_MA);

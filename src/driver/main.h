@@ -31,6 +31,32 @@ void JoinWorkerThread(WorkerThread *worker);
 // Fatal throws (SetFatalMode), the status of the run that ended early.
 int qarn_main(int argc, char **argv);
 
+// One query record's search as a client receives it: the sorted result
+// list is gv_first_MA .. gv_last_MA, the statistics are in the parameter
+// set, the counters and clocks in the two jobs.
+struct SearchedRecord {
+  int record;           // 0-based query record
+  const char *query;    // its first letter
+  int size;             // its length
+  const char *reverse;  // its reverse complement, null when not searched
+  const FeatureAssemble *jobs;  // [0] forward, [1] reverse complement
+};
+
+// A run for a program that drives the engine itself (the library) instead
+// of reading files and writing reports: the command line gives only
+// options; load puts the coded sets in place (gp_query .., gp_text ..,
+// gp_nbfiles, gp_files) where the file arguments would be read, and take
+// receives each query record's results where the reports would be written.
+// The run is quiet.
+struct SearchClient {
+  void *context;
+  void (*load)(void *context);
+  void (*take)(void *context, const SearchedRecord &record);
+};
+
+// qarn_main for a client: the same run, with the client's input and output.
+int RunSearchFor(int argc, char **argv, const SearchClient &client);
+
 // Releases everything a run leaves in process-wide state (sequence sets
 // and record tables, patterns, bit-count and shift tables, the result
 // list, the -o stream, input files opened but not read) and restores

@@ -18,7 +18,15 @@ constexpr int kMaxDots = 79;
 
 uint64_t NonNegative(int v) { return v < 0 ? 0 : (uint64_t)v; }
 
+ProgressListener progress_listener = nullptr;
+void *progress_context = nullptr;
+
 }  // namespace
+
+void SetProgressListener(ProgressListener listener, void *context) {
+  progress_listener = listener;
+  progress_context = context;
+}
 
 int ProgressDotsTarget(int done, int total) {
   // 64-bit unsigned products: done x 80 and 79 x total cannot overflow.
@@ -31,6 +39,13 @@ int ProgressDotsTarget(int done, int total) {
 }
 
 void WriteProgressDots(FeatureAssemble *job, int target) {
+  if (progress_listener) {
+    if (job->progress_dots >= target) return;
+    job->progress_dots = target;
+    const double dots_per_strand = gp_reverse == 2 ? 40.0 : 80.0;
+    progress_listener(progress_context, job->strand, target >= dots_per_strand ? 1.0 : target / dots_per_strand);
+    return;
+  }
   if (gp_quiet) return;
   while (job->progress_dots < target) {
     fputc('.', stderr);

@@ -18,8 +18,13 @@ struct FeatureAssemble;
 // reports arrive in.
 int ProgressDotsTarget(int done, int total);
 // Writes the dots that bring the job's counter up to target (none when it
-// is there already).
+// is there already), or hands the rise to the progress listener.
 void WriteProgressDots(FeatureAssemble *job, int target);
+// Receives the progress of a library search in place of the dots: the
+// job's strand and the fraction of its scan done, each time it rises.
+using ProgressListener = void (*)(void *context, int strand, double fraction);
+// Sets the listener (null: the dots, unless quiet).
+void SetProgressListener(ProgressListener listener, void *context);
 int Display_Progress(int done, int total, FeatureAssemble *job);
 int Display_Params();
 int Display_Stats(FeatureAssemble jobs[2]);

@@ -20,6 +20,7 @@ double dpow(double x, int n) {
 }
 
 void AllocationError(const char *object, const char *function) {
+  if (CapturingMessages()) Fatal(255, "* Allocation Error :\"%s\", function \"%s()\"\n", object, function);
   BeginFatal();
   fprintf(stderr, "* Allocation Error :\"%s\", function \"%s()\"\n", object, function);
   fprintf(stdout, "\33[0m\n");
