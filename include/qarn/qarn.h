@@ -44,6 +44,9 @@ class Error : public std::runtime_error {
 // defaults are the program's. Each value is checked as the command line
 // checks it, when a search starts.
 struct Options {
+  // --preset: named settings (fast, more-sensitive, sensitive) put in place
+  // first; the fields below that differ from their defaults override them.
+  std::string preset;
   int alpha = 5;                           // -a, --alpha: statistical tolerance, percent (1..99)
   int indels = 8;                          // -i, --indels: indel rate, percent (0..100)
   int mutations = 25;                      // -m, --mutations: substitution rate, percent (0..99)
@@ -67,6 +70,8 @@ struct Options {
   int hash_size = 65536;                   // -Hsize: buckets of the diagonal tables
   int hash_elements = 16384;               // -Helem: elements of the diagonal tables
   int threads = 2;                         // -t, --threads: threads of one search (1..64)
+  bool eqx = false;                        // --eqx: Alignment::paf's CIGAR with = and X in place of M
+  int cs = 0;                              // --cs: Alignment::paf's cs:Z: tag, 0 none, 1 short, 2 long
   // Progress of a search: strand (0 forward, 1 reverse complement) and the
   // fraction of its scan done, each time it rises by a step of the
   // program's progress dots; called from one of the search's threads, one
@@ -128,6 +133,7 @@ struct Alignment {
   long long mismatches;    // columns of two different letters
   long long gap_openings;  // runs of I or of D
   long long gap_letters;   // columns of a letter against a gap
+  bool secondary;          // reported beside the one-to-one set, outside it
   double identity() const { return columns ? double(matches) / double(columns) : 0.0; }
   std::string paf;         // the line the program writes with -d paf, without its line end
 };

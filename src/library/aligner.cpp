@@ -113,6 +113,7 @@ qarn::Alignment AlignmentOf(SearchContext &c, const SearchedRecord &searched, co
   a.mismatches = c.path.mismatches;
   a.gap_openings = c.path.gap_openings;
   a.gap_letters = c.path.gap_letters;
+  a.secondary = ma->secondary != 0;
   a.paf = PafLine(records, ma, evalue, bits);
   return a;
 }

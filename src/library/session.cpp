@@ -52,6 +52,7 @@ std::vector<std::string> OptionArguments(const qarn::Options &o, bool all) {
   CheckCount(o.gaps, 2, 2, "--Gaps", "two values (open, extend)");
   CheckCount(o.costs, 1, 4, "--Costs", "one to four values (match, transition, transversion, other)");
   CheckCount(o.lambda_k, 2, 2, "--Lambda", "two values (lambda, K)");
+  if (!o.preset.empty()) add(true, "--preset", o.preset);
   add(o.alpha != d.alpha, "--alpha", Number(o.alpha));
   add(o.indels != d.indels, "--indels", Number(o.indels));
   add(o.mutations != d.mutations, "--mutations", Number(o.mutations));
@@ -73,6 +74,9 @@ std::vector<std::string> OptionArguments(const qarn::Options &o, bool all) {
   add(o.hash_size != d.hash_size, "-Hsize", Number(o.hash_size));
   add(o.hash_elements != d.hash_elements, "-Helem", Number(o.hash_elements));
   add(o.threads != d.threads, "--threads", Number(o.threads));
+  if (o.eqx) words.push_back("--eqx");
+  if (o.cs == 1 || o.cs == 2) words.push_back(o.cs == 1 ? "--cs" : "--cs=long");
+  if (o.cs < 0 || o.cs > 2) throw qarn::Error("\"--cs\" takes 0 (none), 1 (short) or 2 (long)", 255);
   return words;
 }
 

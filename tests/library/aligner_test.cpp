@@ -82,6 +82,29 @@ double ReportFigure(const std::string &err, const std::string &label) {
   return at == std::string::npos ? -1.0 : std::stod(err.substr(at + label.size() + 3));
 }
 
+// The CIGAR of the PAF line: = and X runs together as M.
+std::string MappersCigar(const std::string &cigar) {
+  std::string merged;
+  long pending = 0;
+  size_t k = 0;
+  while (k < cigar.size()) {
+    size_t digits = k;
+    while (isdigit(static_cast<unsigned char>(cigar[digits]))) digits++;
+    const long n = std::stol(cigar.substr(k, digits - k));
+    const char op = cigar[digits];
+    k = digits + 1;
+    if (op == '=' || op == 'X') {
+      pending += n;
+      continue;
+    }
+    if (pending) merged += std::to_string(pending) + "M";
+    pending = 0;
+    merged += std::to_string(n) + op;
+  }
+  if (pending) merged += std::to_string(pending) + "M";
+  return merged;
+}
+
 struct Case {
   const char *query;    // fixture file
   const char *subject;  // null: self comparison
@@ -104,6 +127,8 @@ std::vector<Case> Cases() {
       {"formats_query.fa", "formats_subject.fa", 1, {"-r", "0", "-X", "40"},
        With([](qarn::Options &o) { o.reverse = 0, o.xdrop = 40; })},
       {"repeats.fa", nullptr, 0, {"-t", "1"}, With([](qarn::Options &o) { o.threads = 1; })},
+      {"MT-human.fa", "MT-orang.fa", 0, {"--preset", "fast", "-m", "20", "--eqx", "--cs=long"},
+       With([](qarn::Options &o) { o.preset = "fast", o.mutations = 20, o.eqx = true, o.cs = 2; })},
       {"repeats.fa", nullptr, 0, {"-C", "2,-3,-3", "-G", "5,2", "-p", "##_##@##,###_#@###", "-O", "1"},
        With([](qarn::Options &o) {
          o.costs = {2, -3, -3}, o.gaps = {5, 2}, o.patterns = {"##_##@##", "###_#@###"}, o.nb_output = 1;
@@ -146,7 +171,8 @@ TEST(Library, AlignmentsAndFiguresEqualTheProgramsPafReport) {
               << a.subject_end << '\t' << a.matches << '\t' << a.columns << "\t255\tNM:i:"
               << a.mismatches + a.gap_letters << "\tAS:i:" << a.score;
       EXPECT_EQ(a.paf.substr(0, columns.str().size()), columns.str());
-      EXPECT_EQ(a.paf.substr(a.paf.rfind("cg:Z:") + 5), a.cigar);
+      const size_t cigar = a.paf.find("\tcg:Z:") + 6;
+      EXPECT_EQ(a.paf.substr(cigar, a.paf.find('\t', cigar) - cigar), c.options.eqx ? a.cigar : MappersCigar(a.cigar));
     }
   }
 }
