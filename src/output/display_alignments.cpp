@@ -2,6 +2,7 @@
 // on the report stream (gv_outstream, or standard output). Kept apart from
 // the run report so that the progress dots need neither the statistics nor
 // the dynamic programming.
+#include <climits>
 #include <cstdio>
 
 #include "assembly/tuple.h"
@@ -96,7 +97,7 @@ int Display_Alignements(int query_size, const char *query, const char *query_rc,
     WriteInterchangeHeader(out, gp_display);
     const ReportSides report = {query_name,      query_size,      query,          query_rc,
                                 text,            text_chunkname,  text_chunksize, text_chunkstart};
-    WriteInterchangeReport(out, gp_display, report, gv_first_MA, gp_nbmaxlines);
+    WriteInterchangeReport(out, gp_display, report, gv_first_MA, gp_nbmaxlines == 0 ? INT_MAX : gp_nbmaxlines);
     return 0;
   }
   if (gp_display == kTabular)
