@@ -67,12 +67,16 @@ void ReturnSets() {
   gp_nb_query_chunks = gp_nb_text_chunks = 0;
 }
 
-std::string PafLine(const RecordPair &records, const MA *ma, double evalue, double bits) {
+// The PAF line of ma alone, as the report writes it.
+std::string PafLine(const SearchedRecord &searched, const MA *ma) {
+  const ReportSides sides = {gp_query_chunkname[searched.record], searched.size, searched.query,
+                             searched.reverse, gp_text, gp_text_chunkname, gp_text_chunksize,
+                             gp_text_chunkstart};
   char *text = nullptr;
   size_t size = 0;
   FILE *out = open_memstream(&text, &size);
   if (!out) throw std::bad_alloc();
-  WriteInterchangeRecord(out, kFormatPaf, records, ma, evalue, bits);
+  WriteInterchangeReport(out, kFormatPaf, sides, ma, 1);
   fclose(out);
   std::string line(text, size);
   free(text);
@@ -114,7 +118,7 @@ qarn::Alignment AlignmentOf(SearchContext &c, const SearchedRecord &searched, co
   a.gap_openings = c.path.gap_openings;
   a.gap_letters = c.path.gap_letters;
   a.secondary = ma->secondary != 0;
-  a.paf = PafLine(records, ma, evalue, bits);
+  a.paf = PafLine(searched, ma);
   return a;
 }
 
@@ -143,11 +147,11 @@ qarn::Statistics StatisticsOf(const SearchedRecord &searched) {
 }
 
 // The alignments the program would report for the record: the first -O of
-// the sorted list.
+// the sorted list (all of them with -O 0).
 void TakeRecord(void *context, const SearchedRecord &searched) {
   SearchContext &c = *static_cast<SearchContext *>(context);
   int taken = 0;
-  for (const MA *ma = gv_first_MA; ma && taken < gp_nbmaxlines; ma = ma->next, taken++)
+  for (const MA *ma = gv_first_MA; ma && (gp_nbmaxlines == 0 || taken < gp_nbmaxlines); ma = ma->next, taken++)
     c.result.alignments.push_back(AlignmentOf(c, searched, ma));
   c.result.statistics.push_back(StatisticsOf(searched));
 }
