@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "driver/fatal.h"
 #include "driver/main.h"
@@ -91,18 +92,22 @@ std::string ReadScratchFile(const std::string &name) {
   return text;
 }
 
-int RunQarn(const std::vector<std::string> &args, const std::vector<std::string> &keep) {
+int RunProgram(int (*entry)(int, char **), std::vector<std::string> words, const std::vector<std::string> &keep) {
   Check(fchdir(scratch_folder) == 0, "fchdir");
   ResetProcessState();
   QuietStandardStreams();
-  std::vector<std::string> words{"qarn"};
-  words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
-  const int status = qarn_main(int(words.size()), argv.data());
+  const int status = entry(int(words.size()), argv.data());
   ResetProcessState();
   RemoveOtherFiles(keep);
   Check(fchdir(fuzzer_folder) == 0, "fchdir");
   return status;
+}
+
+int RunQarn(const std::vector<std::string> &args, const std::vector<std::string> &keep) {
+  std::vector<std::string> words{"qarn"};
+  words.insert(words.end(), args.begin(), args.end());
+  return RunProgram(qarn_main, std::move(words), keep);
 }

@@ -1,4 +1,4 @@
-// Whole runs of qarn inside a fuzzing process: Fatal throws instead of
+// Whole runs of qarn (or qarn-dotplot) inside a fuzzing process: Fatal throws instead of
 // exiting, the process state is reset before each run, and every run works
 // in a private scratch folder with standard input at /dev/null and the
 // report on standard output sent to /dev/null (standard error is left to
@@ -19,9 +19,12 @@ void WriteScratchFile(const std::string &name, const std::string &content);
 // The content of name in the scratch folder, empty when it is missing.
 std::string ReadScratchFile(const std::string &name);
 
-// Runs qarn_main on "qarn" followed by args; returns its exit status.
-// Files the run created in the scratch folder, other than those in keep,
-// are removed afterwards.
+// Runs a program's main on words (its name first) in the scratch folder;
+// returns its exit status. Files the run created in the scratch folder,
+// other than those in keep, are removed afterwards.
+int RunProgram(int (*entry)(int, char **), std::vector<std::string> words, const std::vector<std::string> &keep);
+
+// RunProgram of qarn_main on "qarn" followed by args.
 int RunQarn(const std::vector<std::string> &args, const std::vector<std::string> &keep);
 
 #endif

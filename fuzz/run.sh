@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fasta_fuzz cmdline_fuzz search_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(fasta_fuzz cmdline_fuzz search_fuzz dotplot_fuzz)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzzing skipped: clang++ is not installed (apt-get install clang libclang-rt-dev)"
