@@ -21,11 +21,19 @@ fail=0
 [ -n "$(dpkg-deb -f "$deb" Depends)" ] || { echo "the package declares no dependency"; fail=1; }
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
-for f in usr/bin/qarn usr/bin/qarn-dotplot usr/share/man/man1/qarn.1 usr/share/man/man1/qarn-dotplot.1 \
+for f in usr/bin/qarn usr/bin/qarn-dotplot usr/share/man/man1/qarn.1.gz usr/share/man/man1/qarn-dotplot.1.gz \
          usr/share/doc/qarn/README.md usr/share/doc/qarn/examples/repeats.fa usr/share/doc/qarn/workflow/Snakefile; do
   [ -f "$root/$f" ] || { echo "not in the package: $f"; fail=1; }
 done
 [ "$fail" = 0 ] || exit 1
+# The pages name the folders of the package, under /usr, and nothing else.
+for page in qarn qarn-dotplot; do
+  gzip -dc "$root/usr/share/man/man1/$page.1.gz" >"$work/$page.1"
+  grep -q '/usr/share/doc/qarn' "$work/$page.1" || { echo "$page.1 does not name /usr/share/doc/qarn"; exit 1; }
+  for path in $(grep -oE '/(usr|tmp|home)[^ )]*' "$work/$page.1"); do
+    [ -e "$root$path" ] || { echo "$page.1 names $path, which is not in the package"; exit 1; }
+  done
+done
 
 (cd "$root/usr/share/doc/qarn/examples" && "$root/usr/bin/qarn" repeats.fa) >"$work/packaged" 2>/dev/null
 (cd "$src/examples" && "$qarn" repeats.fa) >"$work/built" 2>/dev/null
