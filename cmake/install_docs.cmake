@@ -4,8 +4,9 @@
 # goes beside them. CMAKE_INSTALL_PREFIX is the prefix of this install, so
 # `--prefix ~/.local` and the package's /usr each name their own folders.
 # Set by the caller: QARN_SOURCE_DIR, QARN_STAGE (a scratch folder of the
-# build), QARN_MAN_PAGES (paths under the source folder), QARN_INSTALL_DOCDIR,
-# QARN_INSTALL_MANDIR (GNUInstallDirs values), QARN_GZIP, PROJECT_VERSION.
+# build), QARN_MAN_PAGES (paths under the source folder),
+# QARN_INSTALL_DOCDIR, QARN_INSTALL_MANDIR (GNUInstallDirs values),
+# QARN_GZIP, PROJECT_VERSION.
 
 function(qarn_full_path var dir)
   if(IS_ABSOLUTE "${dir}")
@@ -26,6 +27,10 @@ function(qarn_install_gzipped source name destination)
   file(INSTALL "${QARN_STAGE}/${name}.gz" DESTINATION "${destination}")
 endfunction()
 
+# Installs may run side by side (a prefix and a package from one build):
+# each stages its files in a folder of its own, removed at the end.
+string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(QARN_STAGE "${QARN_STAGE}/${destination}")
 qarn_full_path(QARN_DOCDIR "${QARN_INSTALL_DOCDIR}")
 qarn_full_path(mandir "${QARN_INSTALL_MANDIR}")
 file(MAKE_DIRECTORY "${QARN_STAGE}")
@@ -35,3 +40,4 @@ foreach(page ${QARN_MAN_PAGES})
 endforeach()
 qarn_install_gzipped("${QARN_SOURCE_DIR}/packaging/changelog.in" changelog "${QARN_DOCDIR}")
 file(INSTALL "${QARN_SOURCE_DIR}/packaging/copyright" DESTINATION "${QARN_DOCDIR}")
+file(REMOVE_RECURSE "${QARN_STAGE}")
