@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The all-against-all workflow, run by Snakemake on three small genomes (one
 # gzip file of two records that is split into one job per record, one gzip
-# and one plain file of one record each). Its joined reports must equal
-# direct qarn runs byte for byte, and its tables must equal what awk
-# computes from direct qarn runs in BLAST tabular form.
+# and one plain file of one record each, whose header holds a tab). Its
+# joined reports must equal direct qarn runs byte for byte, and its tables
+# must equal what awk computes from direct qarn runs in BLAST tabular form.
+# A folder with a corrupt genome stops the workflow with one line.
 # Arguments: qarn, qarn-dotplot, source folder.
 set -u
 source "$(dirname "$0")/../support/peers.sh"
@@ -14,8 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
 mkdir "$work/genomes"
-cp "$source/tests/workflow/fixtures/Chimp_gorilla.fa.gz" "$source/examples/MT-human.fa.gz" \
-   "$source/examples/MT-orang.fa" "$work/genomes/"
+cp "$source/tests/workflow/fixtures/Chimp_gorilla.fa.gz" "$source/examples/MT-human.fa.gz" "$work/genomes/"
+sed '1s/ /\t/' "$source/examples/MT-orang.fa" >"$work/genomes/MT-orang.fa"
 g=$work/genomes
 results=$work/results
 
@@ -129,6 +130,20 @@ EOF
 # A second run finds everything done.
 run_workflow -n >"$work/again" 2>&1
 grep -q "Nothing to be done" "$work/again" || { cat "$work/again"; echo "a second run would redo jobs"; fail=1; }
+
+# A genome file qarn would refuse stops the workflow before any qarn run
+# reads it, with one line that names it and says why (no Python traceback).
+mkdir "$work/bad"
+cp "$g/MT-orang.fa" "$work/bad/"
+printf '\x1f\x8bXXXXXXXX' >"$work/bad/Broken.fa.gz"
+if snakemake -s "$source/workflow/Snakefile" -d "$work" -j 2 \
+     --config genomes="$work/bad" results="$work/bad_results" qarn="$qarn" dotplot="$dotplot" >"$work/bad.log" 2>&1; then
+  echo "the workflow ran on a corrupt genome"; fail=1
+fi
+grep -qxF "genome file \"$work/bad/Broken.fa.gz\" is a corrupt gzip file" "$work/bad.log" \
+  || { cat "$work/bad.log"; echo "no line names the corrupt genome"; fail=1; }
+! grep -q Traceback "$work/bad.log" || { cat "$work/bad.log"; echo "a traceback for a corrupt genome"; fail=1; }
+! ls "$work/bad_results/logs/Broken" >/dev/null 2>&1 || { echo "qarn ran on the corrupt genome"; fail=1; }
 
 # The SLURM profile is read by Snakemake (a dry run submits nothing).
 snakemake -s "$source/workflow/Snakefile" -d "$work" --profile "$source/workflow/profiles/slurm" -n \
