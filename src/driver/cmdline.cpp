@@ -25,6 +25,15 @@ constexpr int kMaxPatterns = QARN_MAX_SEEDS - 1;  // the 32nd pattern is refused
 constexpr long long kCostLimit = 1000;
 
 const char *program_name = kProgram;  // argv[0], for the -C warnings
+std::string command_line;              // kProgram and the arguments, for the report headers
+
+void NoteCommandLine(int argc, char **argv) {
+  command_line = kProgram;
+  for (int k = 1; k < argc; k++) {
+    command_line += ' ';
+    for (const char *c = argv[k]; *c; c++) command_line += (unsigned char)*c < 32 || *c == 127 ? ' ' : *c;
+  }
+}
 
 enum class Kind { Int, Display, Real, IntPair, RealPair, Costs, Pattern, Output, Help, Version, Switch, Preset };
 
@@ -375,7 +384,7 @@ const char *const kExtensionLines[] = {
     "      -d paf   PAF report: one line per alignment, its CIGAR in the cg:Z: tag\n",
     "      --eqx    -d paf: CIGAR with = and X in place of M\n",
     "      --cs     -d paf: cs:Z: tag of the differences; --cs=long also names every base\n",
-    "      -d maf   MAF report (##maf version=1), read by LAST's maf-convert\n",
+    "      -d maf   MAF report with LAST's header, read by maf-convert and last-split\n",
     "      -d blast BLAST+ tabular report (the 12 columns of -outfmt 6)\n",
     "      -S 0     search every query record, one after another\n",
     "      -t <int> threads, 1 to 64 (default 2: one per strand), or --threads <int>\n",
@@ -504,8 +513,13 @@ void Usage() {
   Fatal(255, "");
 }
 
+const char *ProgramName() { return kProgram; }
+const char *ProgramVersion() { return kVersion; }
+const char *CommandLineText() { return command_line.c_str(); }
+
 void ParseCommandLine(int argc, char **argv) {
   if (argc > 0 && argv[0]) program_name = argv[0];
+  NoteCommandLine(argc, argv);
   report_files.clear();
   for (int k = 1; k < argc; k++) {
     const char *word = argv[k];

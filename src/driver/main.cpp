@@ -307,12 +307,17 @@ void Setup(SearchRun &run) {
   if (gp_selection_fasta != 0) CheckSelectedRecord(gp_nb_query_chunks);
 }
 
+// The minimal score of query record s (0-based).
+int MinimalScoreOf(const SearchRun &run, int s) {
+  int subject_end = gp_text_chunkstart[gp_nb_text_chunks - 1] + gp_text_chunksize[gp_nb_text_chunks - 1];
+  return run.composition_undefined
+             ? INT_MAX
+             : MinScore(gp_k_blast, gp_lambda_blast, gp_query_chunksize[s], subject_end, gp_expectation_value);
+}
+
 // Query record s (0-based) becomes the selection, with its minimal score.
 void SelectQueryRecord(SearchRun &run, int s) {
-  int subject_end = gp_text_chunkstart[gp_nb_text_chunks - 1] + gp_text_chunksize[gp_nb_text_chunks - 1];
-  gp_minscore = run.composition_undefined ? INT_MAX
-                                          : MinScore(gp_k_blast, gp_lambda_blast, gp_query_chunksize[s],
-                                                     subject_end, gp_expectation_value);
+  gp_minscore = MinimalScoreOf(run, s);
   QuerySelection &selection = run.selection;
   selection.query = gp_query + gp_query_chunkstart[s];
   selection.size = gp_query_chunksize[s];
@@ -397,11 +402,24 @@ void SearchSelectedRecord(SearchRun &run, int selected, bool every_record, bool 
   Display_Stats(run.jobs);
 }
 
+// The interchange formats' header, once before the first record's report;
+// it names the lowest minimal score of the query records searched.
+void WriteReportHeader(const SearchRun &run) {
+  if (!IsInterchangeFormat(gp_display)) return;
+  int minimal_score = INT_MAX;
+  for (int s = 0; s < gp_nb_query_chunks; s++)
+    if (gp_selection_fasta == 0 || s == gp_selection_fasta - 1)
+      minimal_score = std::min(minimal_score, MinimalScoreOf(run, s));
+  WriteInterchangeHeader(ReportStream(), gp_display,
+                         {ProgramName(), ProgramVersion(), CommandLineText(), minimal_score});
+}
+
 void RunSearch(SearchRun &run, int argc, char **argv) {
   InstallDefaultSeeds();
   ParseCommandLine(argc, argv);
   if (run.client) gp_quiet = 1;
   Setup(run);
+  WriteReportHeader(run);
   if (gp_selection_fasta != 0) {
     SelectQueryRecord(run, gp_selection_fasta - 1);
     SearchSelectedRecord(run, gp_selection_fasta - 1, false, true);

@@ -94,7 +94,6 @@ int Display_Alignements(int query_size, const char *query, const char *query_rc,
                         const int *text_chunksize, const int *text_chunkstart) {
   FILE *out = ReportStream();
   if (IsInterchangeFormat(gp_display)) {
-    WriteInterchangeHeader(out, gp_display);
     const ReportSides report = {query_name,      query_size,      query,          query_rc,
                                 text,            text_chunkname,  text_chunksize, text_chunkstart};
     WriteInterchangeReport(out, gp_display, report, gv_first_MA, gp_nbmaxlines == 0 ? INT_MAX : gp_nbmaxlines);

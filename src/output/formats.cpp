@@ -165,8 +165,41 @@ int InterchangeFormatByName(const char *name) {
 
 bool IsInterchangeFormat(int format) { return format >= kFormatPaf && format <= kFormatBlast; }
 
-void WriteInterchangeHeader(FILE *out, int format) {
-  if (format == kFormatMaf) fprintf(out, "##maf version=1\n\n");
+namespace {
+
+// LAST's gap costs: a gap of k letters costs a + b k, here open + (k - 1) extend.
+void WriteMafHeader(FILE *out, const RunDescription &run) {
+  long long letters = 0;
+  for (int r = 0; r < gp_nb_text_chunks; r++) letters += gp_text_chunksize[r];
+  fprintf(out, "##maf version=1\n# %s version %s\n# %s\n#\n", run.program, run.version, run.command_line);
+  const int a = gp_cost_gap_opened - gp_cost_gap_continued, b = gp_cost_gap_continued;
+  fprintf(out, "# a=%d b=%d A=%d B=%d e=%d t=%g\n", a, b, a, b, run.minimal_score,
+          gp_lambda_blast > 0 ? 1.0 / gp_lambda_blast : 0.0);
+  fprintf(out, "# Reference sequences=%d normal letters=%lld\n", gp_nb_text_chunks, letters);
+  fprintf(out, "# lambda=%g K=%g\n#\n", gp_lambda_blast, gp_k_blast);
+  // Scores of subject letter (row) against query letter (column); the
+  // matrix holds costs, query code first.
+  static const char kLetters[] = "ACGT";
+  fprintf(out, "#   ");
+  for (const char *c = kLetters; *c; c++) fprintf(out, " %3c", *c);
+  fputc('\n', out);
+  for (const char *row = kLetters; *row; row++) {
+    fprintf(out, "# %c ", *row);
+    const int subject = int(strchr(gp_lookup, *row) - gp_lookup);
+    for (const char *column = kLetters; *column; column++)
+      fprintf(out, " %3d", -gp_substitution_matrix[strchr(gp_lookup, *column) - gp_lookup][subject]);
+    fputc('\n', out);
+  }
+  fprintf(out,
+          "#\n# Coordinates are 0-based.  For - strand matches, coordinates\n"
+          "# in the reverse complement of the 2nd sequence are used.\n#\n"
+          "# name start alnSize strand seqSize alignment\n#\n\n");
+}
+
+}  // namespace
+
+void WriteInterchangeHeader(FILE *out, int format, const RunDescription &run) {
+  if (format == kFormatMaf) WriteMafHeader(out, run);
 }
 
 namespace {
@@ -188,7 +221,7 @@ void WriteRecord(FILE *out, int format, const ReportSides &sides, const MA *ma) 
   }
 }
 
-// The MAs of BLAST tabular in their order: grouped by subject record, the
+// The MAs of BLAST tabular and MAF in their order: grouped by subject record, the
 // records ranked by their first (best) MA, list order within a record.
 std::vector<const MA *> BySubjectRecord(std::vector<const MA *> list) {
   std::unordered_map<int, int> rank;  // subject record -> rank of its first MA
@@ -203,7 +236,7 @@ std::vector<const MA *> BySubjectRecord(std::vector<const MA *> list) {
 void WriteInterchangeReport(FILE *out, int format, const ReportSides &sides, const MA *first, int limit) {
   std::vector<const MA *> list;
   for (const MA *ma = first; ma && int(list.size()) < limit; ma = ma->next) list.push_back(ma);
-  if (format == kFormatBlast) list = BySubjectRecord(std::move(list));
+  if (format == kFormatBlast || format == kFormatMaf) list = BySubjectRecord(std::move(list));
   for (const MA *ma : list) WriteRecord(out, format, sides, ma);
 }
 

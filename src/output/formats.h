@@ -42,12 +42,25 @@ struct ReportSides {
   const int *subject_starts;
 };
 
-// What starts a report in format: "##maf version=1" for MAF, nothing else.
-void WriteInterchangeHeader(FILE *out, int format);
+// What the report headers name about the run.
+struct RunDescription {
+  const char *program;
+  const char *version;
+  const char *command_line;
+  int minimal_score;  // the lowest score a reported MA can have
+};
+
+// What starts a report in format, once per run, after the sequences and
+// the score statistics are known: for MAF the "##maf version=1" line and a
+// comment header with the program, its command line and the scoring (gap
+// costs a= b=, the score threshold e=, t = 1/lambda, the subject's records
+// and letters, lambda= K= and the matrix) in the layout LAST's tools read.
+void WriteInterchangeHeader(FILE *out, int format, const RunDescription &run);
 // The MAs of the list from first, at most limit of them, in format, with
 // the score, E-value and bit score of the other formats. List order (best
-// first), except in BLAST tabular, where the lines of one subject record
-// come together: the records in the order of their best MA, each record's
+// first), except in BLAST tabular and MAF, where the lines of one subject
+// record come together (as BLAST tabular readers want them, also after
+// maf-convert): the records in the order of their best MA, each record's
 // MAs in list order.
 void WriteInterchangeReport(FILE *out, int format, const ReportSides &sides, const MA *first, int limit);
 

@@ -129,7 +129,7 @@ TEST_F(AlignmentReport, InterchangeFormatsForward) {
             "cg:Z:10M\n");
   EXPECT_EQ(Report(kFormatBlast), "q1\tchr1\t80.000\t10\t2\t0\t11\t20\t51\t60\t0.45\t15.4\n");
   EXPECT_EQ(Report(kFormatMaf),
-            "##maf version=1\n\na score=20 E=0.453999\ns chr1 50 10 + 80 GCGTACCTAC\ns q1 10 10 + 100 ACGTACGTAC\n\n");
+            "a score=20 E=0.453999\ns chr1 50 10 + 80 GCGTACCTAC\ns q1 10 10 + 100 ACGTACGTAC\n\n");
 }
 
 // On the reverse complement, query positions 10..19 are 80..89 of the
@@ -142,7 +142,7 @@ TEST_F(AlignmentReport, InterchangeFormatsReverse) {
             "cg:Z:10M\n");
   EXPECT_EQ(Report(kFormatBlast, true), "q1\tchr1\t80.000\t10\t2\t0\t81\t90\t60\t51\t0.45\t15.4\n");
   EXPECT_EQ(Report(kFormatMaf, true),
-            "##maf version=1\n\na score=20 E=0.453999\ns chr1 50 10 + 80 GCGTACCTAC\ns q1 10 10 - 100 ACGTACGTAC\n\n");
+            "a score=20 E=0.453999\ns chr1 50 10 + 80 GCGTACCTAC\ns q1 10 10 - 100 ACGTACGTAC\n\n");
 }
 
 // The PAF tags on request, on either strand (the reverse-strand MA lies on
@@ -175,7 +175,7 @@ TEST_F(AlignmentReport, PafCigarAndCsForms) {
 TEST_F(AlignmentReport, InterchangeFormatsOfAnEmptyList) {
   EXPECT_EQ(Report(kFormatPaf), "");
   EXPECT_EQ(Report(kFormatBlast), "");
-  EXPECT_EQ(Report(kFormatMaf), "##maf version=1\n\n");
+  EXPECT_EQ(Report(kFormatMaf), "");
 }
 
 // Spellings of blastn -outfmt 6 (2.12), seen on its own output; bit scores

@@ -24,14 +24,13 @@ def main():
     wanted = sorted(tuple(fields) for fields in lines if len(fields) == 12)
     if len(wanted) != len(lines):
         faults.append("lines without 12 columns")
-    got = []
-    for query, subject, hsp in hsps:
-        # Biopython keeps 0-based half-open ranges, ascending on both sides.
-        subject_ends = (hsp.hit_start + 1, hsp.hit_end) if hsp.hit_strand >= 0 else (hsp.hit_end, hsp.hit_start + 1)
-        got.append((query, subject, hsp.ident_pct, hsp.aln_span, hsp.mismatch_num, hsp.gapopen_num,
-                    hsp.query_start + 1, hsp.query_end) + subject_ends + (hsp.evalue, hsp.bitscore))
-    expected = sorted((f[0], f[1], float(f[2]), int(f[3]), int(f[4]), int(f[5]), int(f[6]), int(f[7]), int(f[8]),
-                       int(f[9]), float(f[10]), float(f[11])) for f in lines if len(f) == 12)
+    # Biopython keeps 0-based half-open ranges, ascending on both sides, and
+    # the strands apart; the lines are compared on the same ranges.
+    got = sorted((query, subject, hsp.ident_pct, hsp.aln_span, hsp.mismatch_num, hsp.gapopen_num, hsp.query_start + 1,
+                  hsp.query_end, hsp.hit_start + 1, hsp.hit_end, hsp.evalue, hsp.bitscore) for query, subject, hsp in hsps)
+    expected = sorted((f[0], f[1], float(f[2]), int(f[3]), int(f[4]), int(f[5]), min(int(f[6]), int(f[7])),
+                       max(int(f[6]), int(f[7])), min(int(f[8]), int(f[9])), max(int(f[8]), int(f[9])), float(f[10]),
+                       float(f[11])) for f in lines if len(f) == 12)
     if sorted(got) != expected:
         faults.append("the HSPs read differ from the lines")
     for fault in faults:

@@ -2,9 +2,11 @@
 # -S 0 searches every query record in turn: its standard output must be the
 # concatenation of the -S 1 .. -S n runs (formats 0 and 3 with a
 # "# Query: <name>" line before each record's block), and its standard
-# error the concatenation of theirs but for the timings. Checked in every
-# format, for a query file against a subject file and for one file of
-# several records.
+# error the concatenation of theirs but for the timings. MAF has one header
+# per run, so there the blocks are concatenated, and the header is that of
+# -S 1 but for the command line and the score threshold (e=, the lowest of
+# the records). Checked in every format, for a query file against a subject
+# file and for one file of several records.
 set -u
 qarn=$1
 fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
@@ -13,6 +15,10 @@ trap 'rm -rf "$work"' EXIT
 cat "$fixtures/formats_query.fa" "$fixtures/formats_subject.fa" >"$work/five.fa"
 
 untimed() { grep -v ' time' "$1"; }
+# The header of a MAF report (up to its first empty line) without the
+# lines that name the command line and the score threshold; its blocks.
+header() { sed -n '1,/^$/p' "$1" | sed '3d; /^# a=/d'; }
+blocks() { sed '1,/^$/d' "$1"; }
 
 fail=0
 check() {  # check <record count> <format> <files...>
@@ -26,10 +32,20 @@ check() {  # check <record count> <format> <files...>
       name=$(grep '^>' "$1" | sed -n "${i}p" | sed 's/^>//; s/[[:space:]].*//')
       echo "# Query: $name" >>"$work/expected.out"
     fi
-    cat "$work/one.out" >>"$work/expected.out"
+    if [ "$format" = maf ]; then
+      [ "$i" = 1 ] && header "$work/one.out" >"$work/expected.header"
+      blocks "$work/one.out" >>"$work/expected.out"
+    else
+      cat "$work/one.out" >>"$work/expected.out"
+    fi
     untimed "$work/one.err" >>"$work/expected.err"
   done
   "$qarn" "$@" -d "$format" -S 0 >"$work/all.out" 2>"$work/all.err" || { echo "-S 0 failed"; fail=1; }
+  if [ "$format" = maf ]; then
+    cmp -s "$work/expected.header" <(header "$work/all.out") || { echo "$*: -S 0 MAF header differs"; fail=1; }
+    blocks "$work/all.out" >"$work/all.blocks"
+    mv "$work/all.blocks" "$work/all.out"
+  fi
   if ! cmp -s "$work/expected.out" "$work/all.out"; then
     echo "-d $format $*: -S 0 output differs from the -S i runs"
     diff "$work/expected.out" "$work/all.out" | head -20

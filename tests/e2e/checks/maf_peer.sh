@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # -d maf read by LAST's own tools: maf-convert turns it into BLAST tabular,
-# PSL and SAM, and last-dotplot draws it. The tabular conversion must give
-# the columns of -d blast (LAST writes a minus-strand hit with the query
-# positions descending, so both are put in one orientation first), and the
-# PSL matches and intervals those of -d paf.
+# PSL and SAM, last-dotplot draws it and last-split splits it with the
+# scoring of its header. The tabular conversion must give the columns of
+# -d blast (LAST writes a minus-strand hit with the query positions
+# descending, so both are put in one orientation first) with the E-value
+# and bit score as the twelfth (from the header's lambda and K) that
+# Biopython's blast-tab reader takes; the PSL matches and intervals must be
+# those of -d paf. The header names the command line and the lambda and K
+# of the run report.
 set -u
 qarn=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,6 +16,8 @@ need_peer maf-convert  # Debian package last-align
 need_peer last-dotplot
 # last-dotplot draws with PIL, in Debian's python3.
 need_peer python3-pil /usr/bin/python3 -c 'import PIL'
+need_peer last-split
+need_peer python3-biopython /usr/bin/python3 -c 'import Bio.SearchIO'
 fixtures=$here/../fixtures
 examples=$here/../../../examples
 work=$(mktemp -d)
@@ -19,7 +25,16 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 
 check() {  # check <files...>
-  "$qarn" -S 0 -d maf "$@" >"$work/report.maf" 2>/dev/null || fail=1
+  "$qarn" -S 0 -d maf "$@" >"$work/report.maf" 2>"$work/report.err" || fail=1
+  local stated
+  stated=$(sed -n '3p; /^# lambda=/p' "$work/report.maf")
+  if [ "$stated" != "$(printf '# qarn -S 0 -d maf %s\n# lambda=%s K=%s' "$*" \
+      "$(sed -n 's/^   lambda = //p' "$work/report.err" | head -1)" \
+      "$(sed -n 's/^   K      = //p' "$work/report.err" | head -1)")" ]; then
+    echo "the MAF header of $* does not name the command line or the lambda and K of the run report:"
+    echo "$stated"
+    fail=1
+  fi
   "$qarn" -S 0 -d blast "$@" >"$work/report.blast" 2>/dev/null || fail=1
   "$qarn" -S 0 -d paf "$@" >"$work/report.paf" 2>/dev/null || fail=1
   if ! maf-convert blasttab "$work/report.maf" >"$work/converted.blast" ||
@@ -51,8 +66,8 @@ check() {  # check <files...>
   fi
   # PSL: matches, query and target names and intervals.
   local paf_key psl_key
-  paf_key=$(awk -F'\t' '{ print $10, $1, $3, $4, $6, $8, $9 }' "$work/report.paf")
-  psl_key=$(awk -F'\t' '{ print $1, $10, $12, $13, $14, $16, $17 }' "$work/converted.psl")
+  paf_key=$(awk -F'\t' '{ print $10, $1, $3, $4, $6, $8, $9 }' "$work/report.paf" | sort)
+  psl_key=$(awk -F'\t' '{ print $1, $10, $12, $13, $14, $16, $17 }' "$work/converted.psl" | sort)
   if [ "$paf_key" != "$psl_key" ]; then
     echo "maf-convert psl differs from -d paf for $*:"
     diff <(echo "$paf_key") <(echo "$psl_key") | head -10
@@ -60,6 +75,18 @@ check() {  # check <files...>
   fi
   [ "$(grep -vc '^@' "$work/converted.sam")" -eq "$(wc -l <"$work/report.paf")" ] ||
     { echo "maf-convert sam lost alignments of $*"; fail=1; }
+  if [ "$(awk -F'\t' 'NF != 12' "$work/converted.blast" | wc -l)" != 0 ] ||
+     ! /usr/bin/python3 -W ignore "$here/blasttab_biopython.py" "$work/converted.blast"; then
+    echo "maf-convert blasttab of the MAF of $* is not 12 columns read by Biopython"
+    fail=1
+  fi
+  # last-split keeps pieces of the alignments, each at most as long as the
+  # alignment it comes from, and at least one.
+  if ! last-split "$work/report.maf" >"$work/split.maf" 2>"$work/split.err" || ! grep -q '^a ' "$work/split.maf"; then
+    echo "last-split could not split the MAF of $*:"
+    cat "$work/split.err"
+    fail=1
+  fi
   if ! last-dotplot "$work/report.maf" "$work/dotplot.png" 2>"$work/dotplot.err" || [ ! -s "$work/dotplot.png" ]; then
     echo "last-dotplot could not draw the MAF of $*:"
     cat "$work/dotplot.err"

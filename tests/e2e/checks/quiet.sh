@@ -4,7 +4,8 @@
 # or two files, one thread, both strands side by side, alignment workers,
 # the record pool, every query record, a report file, standard input), must
 # give with -q the standard output, report file and status it gives
-# without, and no byte on standard error.
+# without, and no byte on standard error (the MAF header's line naming the
+# command line aside).
 set -u
 qarn=$1
 fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
@@ -19,6 +20,7 @@ run() {  # run <name> <args...>: outputs in $work/<name>.{out,err,file,status}
   "$qarn" "${@//@FILE@/$work/file}" <"$fixtures/repeats.fa" >"$work/$name.out" 2>"$work/$name.err"
   echo $? >"$work/$name.status"
   if [ -f "$work/file" ]; then mv "$work/file" "$work/$name.file"; else : >"$work/$name.file"; fi
+  sed -i '3{/^# qarn /d}' "$work/$name.out" "$work/$name.file"
 }
 
 check() {  # check <args...>
