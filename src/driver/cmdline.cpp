@@ -514,7 +514,6 @@ void Usage() {
 }
 
 const char *ProgramName() { return kProgram; }
-const char *ProgramVersion() { return kVersion; }
 const char *CommandLineText() { return command_line.c_str(); }
 
 void ParseCommandLine(int argc, char **argv) {

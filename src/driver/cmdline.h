@@ -15,11 +15,10 @@
 // warnings. Returns only when the whole command line was accepted.
 void ParseCommandLine(int argc, char **argv);
 
-// The program's name and version, and the command line last read: the
-// program's name and every argument, blank-separated, each control
-// character (a tab, a line break) written as a blank.
+// The program's name, and the command line last read: the program's name
+// and every argument, blank-separated, each control character (a tab, a
+// line break) written as a blank.
 const char *ProgramName();
-const char *ProgramVersion();
 const char *CommandLineText();
 
 // Writes the error layout with the items in order, then the usage screen.
