@@ -113,6 +113,69 @@ void WritePaf(FILE *out, const RecordPair &records, const MA *ma, double evalue,
   fputs(line.c_str(), out);
 }
 
+// SAM's MD tag: identical letters counted, each mismatched subject letter
+// named, "^" and the subject letters of each deletion.
+void AppendMd(std::string &out, const char *subject, int s) {
+  char number[16];
+  int identical = 0;
+  auto count = [&]() {
+    snprintf(number, sizeof number, "%d", identical);
+    out += number;
+    identical = 0;
+  };
+  for (const PathRun &run : path.runs) {
+    if (run.op == kPathMatch) {
+      identical += run.length;
+      s += run.length;
+    } else if (run.op == kPathMismatch) {
+      for (int i = 0; i < run.length; i++) {
+        count();
+        out += gp_lookup[subject[s++] & 15];
+      }
+    } else if (run.op == kPathDeletion) {
+      count();
+      out += '^';
+      for (int i = 0; i < run.length; i++) out += gp_lookup[subject[s++] & 15];
+    }
+  }
+  count();
+}
+
+// SAM flags of a line: the reverse strand, a secondary MA, and every line
+// of a query record after its primary one (supplementary).
+enum SamFlag { kSamReverse = 16, kSamSecondary = 256, kSamSupplementary = 2048 };
+
+// One SAM line: the query record as read (reverse-complemented for flag
+// 16), the subject as reference, the CIGAR clipped to the whole query, the
+// tags of PAF with MD.
+void WriteSam(FILE *out, const RecordPair &records, const MA *ma, bool primary, double evalue, double bits) {
+  const int flag = (ma->strand == 1 ? kSamReverse : 0) |
+                   (ma->secondary ? kSamSecondary : primary ? 0 : kSamSupplementary);
+  const char clip = primary ? 'S' : 'H';
+  const int before = ma->query_start, after = records.query_length - ma->query_end;
+  fprintf(out, "%.*s\t%d\t%.*s\t%d\t255\t", IdLength(records.query_name), records.query_name, flag,
+          IdLength(records.subject_name), records.subject_name, ma->subject_start + 1);
+  line.clear();
+  char number[16];
+  if (before) snprintf(number, sizeof number, "%d%c", before, clip), line += number;
+  AppendCigar(line, gp_cigar_eqx != 0);
+  if (after) snprintf(number, sizeof number, "%d%c", after, clip), line += number;
+  line += "\t*\t0\t0\t";
+  const int first = primary ? 0 : ma->query_start, last = primary ? records.query_length : ma->query_end;
+  for (int k = first; k < last; k++) line += gp_lookup[records.query_strand[k] & 15];
+  fprintf(out, "%s\t*\tNM:i:%lld\tAS:i:%d\ttp:A:%c\tev:f:%g\tbs:f:%.2f\tMD:Z:", line.c_str(),
+          path.mismatches + path.gap_letters, ma->blastscore, ma->secondary ? 'S' : 'P', evalue, bits);
+  line.clear();
+  AppendMd(line, records.subject_record, ma->subject_start);
+  if (gp_cs_tag) {
+    line += "\tcs:Z:";
+    AppendCs(line, gp_cs_tag == 2, records.query_strand, ma->query_start, records.subject_record,
+             ma->subject_start);
+  }
+  line += '\n';
+  fputs(line.c_str(), out);
+}
+
 // The aligned text of one side: its letters, with '-' where the other
 // side's letter faces a gap.
 void AlignedText(const char *sequence, int start, char gap_op) {
@@ -160,10 +223,11 @@ int InterchangeFormatByName(const char *name) {
   if (strcmp(name, "paf") == 0) return kFormatPaf;
   if (strcmp(name, "maf") == 0) return kFormatMaf;
   if (strcmp(name, "blast") == 0) return kFormatBlast;
+  if (strcmp(name, "sam") == 0) return kFormatSam;
   return -1;
 }
 
-bool IsInterchangeFormat(int format) { return format >= kFormatPaf && format <= kFormatBlast; }
+bool IsInterchangeFormat(int format) { return format >= kFormatPaf && format <= kFormatSam; }
 
 namespace {
 
@@ -196,15 +260,24 @@ void WriteMafHeader(FILE *out, const RunDescription &run) {
           "# name start alnSize strand seqSize alignment\n#\n\n");
 }
 
+void WriteSamHeader(FILE *out, const RunDescription &run) {
+  fprintf(out, "@HD\tVN:1.6\tSO:unsorted\n");
+  for (int r = 0; r < gp_nb_text_chunks; r++)
+    fprintf(out, "@SQ\tSN:%.*s\tLN:%d\n", IdLength(gp_text_chunkname[r]), gp_text_chunkname[r],
+            gp_text_chunksize[r]);
+  fprintf(out, "@PG\tID:%s\tPN:%s\tVN:%s\tCL:%s\n", run.program, run.program, run.version, run.command_line);
+}
+
 }  // namespace
 
 void WriteInterchangeHeader(FILE *out, int format, const RunDescription &run) {
   if (format == kFormatMaf) WriteMafHeader(out, run);
+  if (format == kFormatSam) WriteSamHeader(out, run);
 }
 
 namespace {
 
-void WriteRecord(FILE *out, int format, const ReportSides &sides, const MA *ma) {
+void WriteRecord(FILE *out, int format, const ReportSides &sides, const MA *ma, bool primary) {
   const char *query_strand = ma->strand == 1 ? sides.query_rc : sides.query;
   if (!query_strand) return;
   const RecordPair records = {sides.query_name,          sides.query_length,
@@ -217,6 +290,7 @@ void WriteRecord(FILE *out, int format, const ReportSides &sides, const MA *ma) 
     case kFormatPaf: WritePaf(out, records, ma, evalue, bits); break;
     case kFormatMaf: WriteMaf(out, records, ma, evalue); break;
     case kFormatBlast: WriteBlast(out, records, ma, evalue, bits); break;
+    case kFormatSam: WriteSam(out, records, ma, primary, evalue, bits); break;
     default: break;
   }
 }
@@ -237,7 +311,12 @@ void WriteInterchangeReport(FILE *out, int format, const ReportSides &sides, con
   std::vector<const MA *> list;
   for (const MA *ma = first; ma && int(list.size()) < limit; ma = ma->next) list.push_back(ma);
   if (format == kFormatBlast || format == kFormatMaf) list = BySubjectRecord(std::move(list));
-  for (const MA *ma : list) WriteRecord(out, format, sides, ma);
+  bool primary_written = false;
+  for (const MA *ma : list) {
+    const bool primary = !primary_written && !ma->secondary;
+    primary_written = primary_written || primary;
+    WriteRecord(out, format, sides, ma, primary);
+  }
 }
 
 void WriteQueryBlockName(FILE *out, const char *name) { fprintf(out, "# Query: %s\n", name); }

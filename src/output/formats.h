@@ -12,9 +12,9 @@
 struct MA;
 
 // -d values beyond the four numbered formats, given on the command line by name.
-enum InterchangeFormat { kFormatPaf = 4, kFormatMaf = 5, kFormatBlast = 6 };
+enum InterchangeFormat { kFormatPaf = 4, kFormatMaf = 5, kFormatBlast = 6, kFormatSam = 7 };
 
-// The format named "paf", "maf" or "blast", or -1.
+// The format named "paf", "maf", "blast" or "sam", or -1.
 int InterchangeFormatByName(const char *name);
 bool IsInterchangeFormat(int format);
 
@@ -42,7 +42,7 @@ struct ReportSides {
   const int *subject_starts;
 };
 
-// What the report headers name about the run.
+// What the report headers name about the run (MAF and SAM).
 struct RunDescription {
   const char *program;
   const char *version;
@@ -54,14 +54,17 @@ struct RunDescription {
 // the score statistics are known: for MAF the "##maf version=1" line and a
 // comment header with the program, its command line and the scoring (gap
 // costs a= b=, the score threshold e=, t = 1/lambda, the subject's records
-// and letters, lambda= K= and the matrix) in the layout LAST's tools read.
+// and letters, lambda= K= and the matrix) in the layout LAST's tools read;
+// for SAM @HD, one @SQ line per subject record and @PG with the command line.
 void WriteInterchangeHeader(FILE *out, int format, const RunDescription &run);
 // The MAs of the list from first, at most limit of them, in format, with
 // the score, E-value and bit score of the other formats. List order (best
 // first), except in BLAST tabular and MAF, where the lines of one subject
 // record come together (as BLAST tabular readers want them, also after
 // maf-convert): the records in the order of their best MA, each record's
-// MAs in list order.
+// MAs in list order. In SAM the first MA not marked secondary is the query
+// record's primary line, with the whole query and soft clips; every other
+// line holds the aligned part and hard clips.
 void WriteInterchangeReport(FILE *out, int format, const ReportSides &sides, const MA *first, int limit);
 
 // "# Query: <name>": starts a query record's block in formats 0 and 3

@@ -172,10 +172,28 @@ TEST_F(AlignmentReport, PafCigarAndCsForms) {
   EXPECT_NE(Report(kFormatPaf).find("\tAS:i:20\ttp:A:S\t"), std::string::npos) << "a secondary MA";
 }
 
+// SAM: the first MA not marked secondary is the primary line (the whole
+// query, soft clips 10 and 80); a later one is supplementary with hard
+// clips and its ten letters; a secondary one has flag 256. MD: the G and C
+// of the subject at the mismatches, 0, 5 and 3 identical letters around.
+TEST_F(AlignmentReport, SamPrimarySupplementaryAndSecondaryLines) {
+  Add(0, 10, 50, 10, 20)->secondary = 1;
+  Add(0, 10, 50, 10, 20);
+  Add(0, 10, 50, 10, 20);
+  std::string query_letters;
+  for (char code : aligned_query) query_letters += gp_lookup[code & 15];
+  const std::string tags = "\t*\tNM:i:2\tAS:i:20\ttp:A:P\tev:f:0.453999\tbs:f:15.43\tMD:Z:0G5C3\n";
+  const std::string secondary_tags = "\t*\tNM:i:2\tAS:i:20\ttp:A:S\tev:f:0.453999\tbs:f:15.43\tMD:Z:0G5C3\n";
+  EXPECT_EQ(Report(kFormatSam), "q1\t256\tchr1\t51\t255\t10H10M80H\t*\t0\t0\tACGTACGTAC" + secondary_tags +
+                                    "q1\t0\tchr1\t51\t255\t10S10M80S\t*\t0\t0\t" + query_letters + tags +
+                                    "q1\t2048\tchr1\t51\t255\t10H10M80H\t*\t0\t0\tACGTACGTAC" + tags);
+}
+
 TEST_F(AlignmentReport, InterchangeFormatsOfAnEmptyList) {
   EXPECT_EQ(Report(kFormatPaf), "");
   EXPECT_EQ(Report(kFormatBlast), "");
   EXPECT_EQ(Report(kFormatMaf), "");
+  EXPECT_EQ(Report(kFormatSam), "");
 }
 
 // Spellings of blastn -outfmt 6 (2.12), seen on its own output; bit scores
