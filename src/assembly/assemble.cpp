@@ -1,5 +1,6 @@
 #include "assembly/assemble.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -44,14 +45,15 @@ inline int NextKey(FeatureAssemble &job, int p) {
   return k;
 }
 
-// Prepares the keys of the windows of every pattern in scanned[0 .. n).
-void StartKeys(FeatureAssemble &job, const char *scanned, int n) {
+// Prepares the keys of the windows first, first + 1, ... of every pattern
+// in scanned[0 .. n).
+void StartKeys(FeatureAssemble &job, const char *scanned, int n, int first = 0) {
   for (int p = 0; p < gp_nb_seeds; p++) {
     KeyStream &ks = job.keys[p];
     ks.windows = n - gp_seeds_span[p] + 1;
-    if (ks.windows <= 0) continue;
-    KeyScanStart(&ks.scan, scanned, 0, p);
-    for (int j = 0; j < LOOKAHEAD && j < ks.windows; j++) ks.ring[j] = NextKey(job, p);
+    if (ks.windows <= first) continue;
+    KeyScanStart(&ks.scan, scanned, first, p);
+    for (int j = first; j < first + LOOKAHEAD && j < ks.windows; j++) ks.ring[j & (LOOKAHEAD - 1)] = NextKey(job, p);
   }
 }
 
@@ -128,32 +130,32 @@ inline int CandidateDiagonal(int d, int k, int lo, int hi) {
   return u;
 }
 
-// Tries candidate diagonal u as the partner of the hit (i, d, p): its last
-// hit must lie less than rho positions back and not after i on the scanned
-// side nor on the indexed side. Joins the chain on success.
-inline bool TryPartner(FeatureAssemble &job, int i, int d, int p, int u) {
+// The last hit of candidate diagonal u when u may be the partner of the hit
+// (i, d): it lies less than rho positions back and not after i on the
+// scanned side nor on the indexed side; else -1.
+inline int PartnerHit(FeatureAssemble &job, int i, int d, int u) {
   const int rho = gp_rho_stat;
   intptr_t v = getHashValueMin(&job.last_hit, u, -rho);
-  if (v != -1 && v > i - rho && v <= i && v - u <= i - d) {
-    JoinChain(job, i, d, p, u, static_cast<int>(v));
-    return true;
-  }
-  return false;
+  if (v != -1 && v > i - rho && v <= i && v - u <= i - d) return static_cast<int>(v);
+  return -1;
 }
 
-// The first candidate that passes TryPartner, tried in order k = 0, 1, ...,
-// or -1. Up to 64 candidates, a first branch-free test of the probe array
-// marks the ones worth a look (usually none or one) and only those are
-// tried, in the same order. The marks are all made before any lookup; the
-// lookups only remove stale elements, which unmarks nothing that matters.
-// When no candidate needs clamping the candidates are the consecutive
-// diagonals d - delta - 1 .. d + delta, marked all at once; near the edges
-// each clamped candidate is marked on its own.
-inline int FindPartner(FeatureAssemble &job, int i, int d, int p, int lo, int hi) {
+// The first candidate diagonal that passes PartnerHit, tried in order
+// k = 0, 1, ..., with its last hit in *v; -1 when none passes. Up to 64
+// candidates, a first branch-free test of the probe array marks the ones
+// worth a look (usually none or one) and only those are tried, in the same
+// order. The marks are all made before any lookup; the lookups only remove
+// stale elements, which unmarks nothing that matters. When no candidate
+// needs clamping the candidates are the consecutive diagonals
+// d - delta - 1 .. d + delta, marked all at once; near the edges each
+// clamped candidate is marked on its own.
+inline int FindPartner(FeatureAssemble &job, int i, int d, int lo, int hi, int *v) {
   const int nb_candidates = 2 * gp_delta_stat + 2;
   if (nb_candidates > kProbeMirror) {
-    for (int k = 0; k < nb_candidates; k++)
-      if (TryPartner(job, i, d, p, CandidateDiagonal(d, k, lo, hi))) return k;
+    for (int k = 0; k < nb_candidates; k++) {
+      const int u = CandidateDiagonal(d, k, lo, hi);
+      if ((*v = PartnerHit(job, i, d, u)) >= 0) return u;
+    }
     return -1;
   }
   const int min_diagonal = -gp_rho_stat;
@@ -161,7 +163,7 @@ inline int FindPartner(FeatureAssemble &job, int i, int d, int p, int lo, int hi
   if (d - c >= lo && d + gp_delta_stat <= hi) {
     for (uint64_t marked = HashMayAnswerWindow(&job.last_hit, d - c, nb_candidates, min_diagonal); marked;) {
       const int j = FirstMarkedSlot(marked, c);
-      if (TryPartner(job, i, d, p, d - c + j)) return CandidateOfSlot(j, c);
+      if ((*v = PartnerHit(job, i, d, d - c + j)) >= 0) return d - c + j;
       marked &= ~(uint64_t(1) << j);
     }
     return -1;
@@ -170,17 +172,29 @@ inline int FindPartner(FeatureAssemble &job, int i, int d, int p, int lo, int hi
   for (int k = 0; k < nb_candidates; k++)
     marked |= uint64_t(HashProbeMayAnswerMin(&job.last_hit, CandidateDiagonal(d, k, lo, hi), min_diagonal)) << k;
   for (; marked; marked &= marked - 1) {
-    int k = __builtin_ctzll(marked);
-    if (TryPartner(job, i, d, p, CandidateDiagonal(d, k, lo, hi))) return k;
+    const int u = CandidateDiagonal(d, __builtin_ctzll(marked), lo, hi);
+    if ((*v = PartnerHit(job, i, d, u)) >= 0) return u;
   }
   return -1;
+}
+
+// The chaining of the hit (i, d, p) whose partner is the hit v on diagonal
+// u (u < 0: none): it joins the partner's chain, or, without a partner,
+// the tuple table forgets diagonal d.
+inline void ChainHit(FeatureAssemble &job, int i, int d, int p, int u, int v) {
+  if (u < 0)
+    delHash(&job.tuple_table, d);
+  else
+    JoinChain(job, i, d, p, u, v);
+  job.nb_seeds++;
 }
 
 // One seed hit at scan position i on diagonal d under pattern p. Shifted
 // candidate diagonals are clamped into lo .. hi.
 void ProcessHit(FeatureAssemble &job, int i, int d, int p, int lo, int hi) {
-  if (FindPartner(job, i, d, p, lo, hi) < 0) delHash(&job.tuple_table, d);
-  job.nb_seeds++;
+  int v = -1;
+  const int u = FindPartner(job, i, d, lo, hi, &v);
+  ChainHit(job, i, d, p, u, v);
   putHashOneDiagValue(&job.last_hit, d, i);
 }
 
@@ -237,22 +251,61 @@ inline void KeyRun(FeatureAssemble &job, int p, int i, int *from, int *to) {
   *to = job.index->first[p][k + 1];
 }
 
-// The scan of a sequence of n letters, windows 0 .. windows - 1: for each
-// window and pattern, hits(i, p, list, from, to) queues the seed hits of the
-// key's occurrences list[from .. to); hand_off(i, final_flag) runs every
-// HANDOFF_PERIOD windows and once at the end, the queue drained first.
-template <typename QueueHits, typename HandOffAt>
-inline void ScanWindows(FeatureAssemble &job, const char *scanned, int n, int windows, QueueHits hits,
-                        HandOffAt hand_off) {
-  StartKeys(job, scanned, n);
-  for (job.i_current = 0; job.i_current < windows; job.i_current++) {
-    const int i = job.i_current;
+// The hit rules: hit(d, lo, hi) for each seed hit of window i made by the
+// key occurrences list[from .. to), on diagonal d, its shifted candidate
+// diagonals clamped into lo .. hi. Two sequences: every occurrence o, on
+// diagonal L + i - o. One sequence: the forward job pairs each window with
+// windows more than gp_distdiag positions earlier, the reverse job with
+// reverse-complement windows o < L - i.
+struct TwoSequenceHits {
+  int L;  // the diagonal offset
+  template <typename Hit>
+  void operator()(int i, const int *list, int from, int to, Hit hit) const {
+    for (int j = from; j < to; j++) hit(L + i - list[j], i + 1, i + L);
+  }
+};
+
+struct OneSequenceHits {
+  int L;       // windows of the sequence
+  int offset;  // the diagonal offset
+  bool reverse;
+  template <typename Hit>
+  void operator()(int i, const int *list, int from, int to, Hit hit) const {
+    const int limit = reverse ? L - i : i - gp_distdiag;
+    for (int j = from; j < to; j++) {
+      const int o = list[j];
+      if (o >= limit) break;
+      hit(i - o + offset, 1, L - 1);
+    }
+  }
+};
+
+// Each window i of first .. last - 1 and each pattern p whose window fits
+// in the n letters: window(i, p, list, from, to) with the occurrences
+// list[from .. to) of the window's key.
+template <typename Window>
+inline void EachWindow(FeatureAssemble &job, int n, int first, int last, Window window) {
+  for (int i = first; i < last; i++)
     for (int p = 0; p < gp_nb_seeds; p++) {
       if (i + gp_seeds_span[p] > n) continue;
       int from, to;
       KeyRun(job, p, i, &from, &to);
-      hits(i, p, job.index->list[p], from, to);
+      window(i, p, job.index->list[p], from, to);
     }
+}
+
+// The scan of a sequence of n letters, windows 0 .. windows - 1: every seed
+// hit of the rule goes through the queue; hand_off(i, final_flag) runs every
+// HANDOFF_PERIOD windows and once at the end, the queue drained first.
+template <typename Rule, typename HandOffAt>
+inline void ScanWindows(FeatureAssemble &job, const char *scanned, int n, int windows, Rule rule,
+                        HandOffAt hand_off) {
+  StartKeys(job, scanned, n);
+  for (job.i_current = 0; job.i_current < windows; job.i_current++) {
+    const int i = job.i_current;
+    EachWindow(job, n, i, i + 1, [&job, rule](int i, int p, const int *list, int from, int to) {
+      rule(i, list, from, to, [&job, i, p](int d, int lo, int hi) { QueueHit(job, i, d, p, lo, hi); });
+    });
     if (i % HANDOFF_PERIOD == 0) {
       DrainHits(job);
       hand_off(i, 0);
@@ -262,26 +315,123 @@ inline void ScanWindows(FeatureAssemble &job, const char *scanned, int n, int wi
   hand_off(job.i_current, 1);
 }
 
-// One pass of the single-sequence search: the forward job pairs each window
-// with windows more than gp_distdiag positions earlier, the reverse job with
-// reverse-complement windows o < L - i.
+// ---- the partner search of a block, for a thread beside the scan ----
+
+// Queues the partner search of a hit, prefetching the last-hit lines it
+// reads, and does the one HITS_AHEAD hits older.
+inline void SearchOldest(FeatureAssemble &w, HitEvents *out) {
+  const PendingHit &h = w.pending[w.pending_head++ & (HITS_AHEAD - 1)];
+  int v = -1;
+  const int u = FindPartner(w, h.i, h.d, h.lo, h.hi, &v);
+  if (out->count == out->capacity) GrowHitEvents(out);
+  out->events[out->count++] = HitEvent{h.i, h.d, h.p, u, v};
+  putHashOneDiagValue(&w.last_hit, h.d, h.i);
+}
+
+inline void QueuePartnerSearch(FeatureAssemble &w, int i, int d, int p, int lo, int hi, HitEvents *out) {
+  const HashDiag &h = w.last_hit;
+  const int first = (d - gp_delta_stat - 1) & h.mask;
+  Prefetch(h.probe + first);
+  Prefetch(h.probe + first + 2 * gp_delta_stat + 1);
+  Prefetch(h.probe_second + first);
+  Prefetch(h.probe_second + first + 2 * gp_delta_stat + 1);
+  Prefetch(&h.buckets[d & h.mask]);
+  if (w.pending_tail - w.pending_head == HITS_AHEAD) SearchOldest(w, out);
+  w.pending[w.pending_tail++ & (HITS_AHEAD - 1)] = PendingHit{i, d, p, lo, hi};
+}
+
+// The partner searches of the hits of windows start .. end - 1 in scan
+// order. The last-hit table of the scan holds, for the most recently hit
+// Helem diagonals, their last hit: it depends on the hits alone, and a
+// partner must lie less than rho positions back, so the table rebuilt from
+// the hits of the rho windows before start gives every search of the block
+// the answer of the whole scan.
+template <typename Rule>
+void SearchBlock(FeatureAssemble &w, const ScanShape &shape, Rule rule, int start, int end, HitEvents *out) {
+  resetHash(&w.last_hit);
+  w.pending_head = w.pending_tail = 0;
+  const int warm = std::max(0, start - gp_rho_stat);
+  StartKeys(w, shape.scanned, shape.n, warm);
+  EachWindow(w, shape.n, warm, start, [&w, rule](int i, int, const int *list, int from, int to) {
+    rule(i, list, from, to, [&w, i](int d, int, int) { putHashOneDiagValue(&w.last_hit, d, i); });
+  });
+  EachWindow(w, shape.n, start, end, [&w, rule, out](int i, int p, const int *list, int from, int to) {
+    rule(i, list, from, to,
+         [&w, i, p, out](int d, int lo, int hi) { QueuePartnerSearch(w, i, d, p, lo, hi, out); });
+  });
+  while (w.pending_head != w.pending_tail) SearchOldest(w, out);
+}
+
+// ---- the scan's thread when the partner searches run beside it ----
+
+// Chains the hits of events[0 .. count), whose partners are known,
+// prefetching the tuple-table lines of the hits a few events ahead.
+inline void ChainEvents(FeatureAssemble &job, const HitEvent *events, size_t count) {
+  const HashDiag &t = job.tuple_table;
+  for (size_t k = 0; k < count; k++) {
+    if (k + HITS_AHEAD < count) {
+      const HitEvent &ahead = events[k + HITS_AHEAD];
+      Prefetch(&t.probe[ahead.d & t.mask]);
+      Prefetch(&t.probe_second[ahead.d & t.mask]);
+      if (ahead.u >= 0) Prefetch(&t.buckets[ahead.u & t.mask]);
+    }
+    const HitEvent &e = events[k];
+    ChainHit(job, e.i, e.d, e.p, e.u, e.v);
+  }
+}
+
+// The scan of ScanWindows with the partner searches done block by block by
+// the job's partner feed: the events of each block are chained in order,
+// with the hand-offs at the same positions.
+template <typename HandOffAt>
+void ChainFedScan(FeatureAssemble &job, const ScanShape &shape, HandOffAt hand_off) {
+  PartnerFeed &feed = *job.partner_feed;
+  const int block = feed.start(feed.context, &shape);
+  try {
+    for (int b = 0, start = 0; start < shape.windows; b++, start += block) {
+      const int end = std::min(shape.windows, start + block);
+      const HitEvents &found = *feed.take(feed.context, b);
+      size_t done = 0;
+      for (int h = (start + HANDOFF_PERIOD - 1) / HANDOFF_PERIOD * HANDOFF_PERIOD; h < end; h += HANDOFF_PERIOD) {
+        size_t upto = done;
+        while (upto < found.count && found.events[upto].i <= h) upto++;
+        ChainEvents(job, found.events + done, upto - done);
+        done = upto;
+        job.i_current = h;
+        hand_off(h, 0);
+      }
+      ChainEvents(job, found.events + done, found.count - done);
+      feed.release(feed.context, b);
+    }
+  } catch (...) {  // a run ended early (Fatal throwing): the feed stops first
+    feed.finish(feed.context);
+    throw;
+  }
+  feed.finish(feed.context);
+  job.i_current = shape.windows;
+  hand_off(shape.windows, 1);
+}
+
+// The scan of shape by the job: its own thread does everything, or it
+// chains what its partner feed finds.
+template <typename Rule, typename HandOffAt>
+void Scan(FeatureAssemble &job, const ScanShape &shape, Rule rule, HandOffAt hand_off) {
+  if (job.partner_feed && shape.windows > 0)
+    ChainFedScan(job, shape, hand_off);
+  else
+    ScanWindows(job, shape.scanned, shape.n, shape.windows, rule, hand_off);
+}
+
+// One pass of the single-sequence search over its n letters.
 void ScanOneSequence(const char *indexed, const char *scanned, int n, FeatureAssemble &job, bool reverse,
                      QueryIndex &index) {
   const int L = n - gp_seeds_span_min + 1;
   BuildQueryIndex(&index, indexed, n);
   StartSeedWorkspace(&job, &index, reverse ? L : 0, !reverse);
-  const int offset = job.diagonal_offset;
-  ScanWindows(
-      job, scanned, n, L,
-      [&job, L, offset, reverse](int i, int p, const int *list, int from, int to) {
-        const int limit = reverse ? L - i : i - gp_distdiag;
-        for (int j = from; j < to; j++) {
-          int o = list[j];
-          if (o >= limit) break;
-          QueueHit(job, i, i - o + offset, p, 1, L - 1);
-        }
-      },
-      [&](int i, int final_flag) { HandOff(job, indexed, n, scanned, n, final_flag, 0, i, L - 1); });
+  const ScanShape shape{scanned, n, L, reverse ? HitRule::kSelfReverse : HitRule::kSelfForward,
+                        job.diagonal_offset, &index};
+  Scan(job, shape, OneSequenceHits{L, job.diagonal_offset, reverse},
+       [&](int i, int final_flag) { HandOff(job, indexed, n, scanned, n, final_flag, 0, i, L - 1); });
 }
 
 int AssembleOneSequence(const char *indexed, const char *scanned, int n, FeatureAssemble &job, bool reverse) {
@@ -358,15 +508,45 @@ void ScanRecord(FeatureAssemble *job, const char *query, int q, const char *reco
   resetHash(&job->last_hit);
   resetHash(&job->tuple_table);
   const int M = n_r - gp_seeds_span_min + 1;
-  ScanWindows(
-      *job, record, n_r, M,
-      [job, L](int i, int p, const int *list, int from, int to) {
-        for (int j = from; j < to; j++) QueueHit(*job, i, L + i - list[j], p, i + 1, i + L);
-      },
-      [&](int i, int final_flag) {
-        const int last = final_flag ? text_size : text_size - 1;
-        HandOff(*job, query, q, record, n_r, final_flag, chunk, i + before, last);
-      });
+  const ScanShape shape{record, n_r, M, HitRule::kTwoSequences, L, job->index};
+  Scan(*job, shape, TwoSequenceHits{L}, [&](int i, int final_flag) {
+    const int last = final_flag ? text_size : text_size - 1;
+    HandOff(*job, query, q, record, n_r, final_flag, chunk, i + before, last);
+  });
+}
+
+void SearchPartnersOfBlock(FeatureAssemble *w, const ScanShape &shape, int start, int end, HitEvents *found) {
+  found->count = 0;
+  w->index = shape.index;
+  if (shape.rule == HitRule::kTwoSequences)
+    SearchBlock(*w, shape, TwoSequenceHits{shape.offset}, start, end, found);
+  else
+    SearchBlock(*w, shape, OneSequenceHits{shape.windows, shape.offset, shape.rule == HitRule::kSelfReverse},
+                start, end, found);
+}
+
+void StartPartnerWorkspace(FeatureAssemble *w) {
+  w->keys = AllocArray<KeyStream>(gp_nb_seeds > 0 ? gp_nb_seeds : 1, "keys", "StartSearch");
+  w->last_hit = initHash(gp_hash_size, gp_hash_element);
+}
+
+void EndPartnerWorkspace(FeatureAssemble *w) {
+  if (w->last_hit.elements) freeHash(&w->last_hit);
+  free(w->keys);
+  w->keys = nullptr;
+}
+
+void GrowHitEvents(HitEvents *found) {
+  const size_t capacity = found->capacity ? 2 * found->capacity : 4096;
+  void *grown = realloc(found->events, capacity * sizeof(HitEvent));
+  if (!grown) AllocationError("events", "SearchPartners");
+  found->events = static_cast<HitEvent *>(grown);
+  found->capacity = capacity;
+}
+
+void FreeHitEvents(HitEvents *found) {
+  free(found->events);
+  *found = HitEvents{};
 }
 
 int CandidateOfSlot(int j, int c) { return j == c ? 0 : j < c ? 2 * (c - j) - 1 : 2 * (j - c); }

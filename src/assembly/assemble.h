@@ -8,10 +8,61 @@
 #ifndef QARN_ASSEMBLY_ASSEMBLE_H
 #define QARN_ASSEMBLY_ASSEMBLE_H
 
+#include <cstddef>
 #include <cstdint>
 
 struct FeatureAssemble;
 struct QueryIndex;
+
+// A seed hit whose partner search is done: scan position, diagonal and
+// pattern, and the partner's diagonal and last hit (u < 0: no partner).
+struct HitEvent {
+  int i, d, p, u, v;
+};
+
+// The hits of one block of scan positions, in scan order.
+struct HitEvents {
+  HitEvent *events = nullptr;
+  size_t count = 0;
+  size_t capacity = 0;
+};
+void GrowHitEvents(HitEvents *found);  // doubles the room (allocation error when refused)
+void FreeHitEvents(HitEvents *found);
+
+// What makes the hits of a scan: the scanned letters, its windows, the rule
+// that pairs a window with the indexed side's key occurrences, the
+// diagonal offset and the indexed side's key index.
+enum class HitRule { kTwoSequences, kSelfForward, kSelfReverse };
+struct ScanShape {
+  const char *scanned;
+  int n;
+  int windows;
+  HitRule rule;
+  int offset;
+  const QueryIndex *index;
+};
+
+// The partner searches of a scan done ahead, on other threads: a job with a
+// feed (FeatureAssemble::partner_feed) only chains the hits of each block,
+// in order. start hands the feed the scan and returns the block length in
+// windows (block b: windows b x length ..); take waits for block b's
+// events, release gives them back; finish ends the scan's searches (also
+// after a scan ended early). take throws again what ended a search early.
+struct PartnerFeed {
+  void *context;
+  int (*start)(void *context, const ScanShape *shape);
+  const HitEvents *(*take)(void *context, int block);
+  void (*release)(void *context, int block);
+  void (*finish)(void *context);
+};
+
+// For a thread that searches partners: its workspace (key streams and a
+// last-hit table in a job record of its own) and the search of windows
+// start .. end - 1 of the scan into found, exactly as the scan itself
+// would search them.
+void StartPartnerWorkspace(FeatureAssemble *w);
+void EndPartnerWorkspace(FeatureAssemble *w);
+void SearchPartnersOfBlock(FeatureAssemble *w, const ScanShape &shape, int start, int end, HitEvents *found);
 
 extern int *deltashift;  // diagonal shifts 0, -1, +1, ..., -(delta+1), +(delta+1)
 

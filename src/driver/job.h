@@ -19,6 +19,7 @@
 struct TupleList;
 struct MA;
 struct TuplePool;
+struct PartnerFeed;
 
 constexpr int QARN_KEYS_AHEAD = 16;  // keys computed ahead of the scan (power of two)
 constexpr int QARN_HITS_AHEAD = 8;   // seed hits queued ahead of their handling (power of two)
@@ -66,6 +67,9 @@ struct FeatureAssemble {
   void (*hand_over)(FeatureAssemble *job, const TupleList *list, const char *query, int query_size,
                     const char *subject, int subject_size, int chunk);
   void *hand_over_context;              // what hand_over gives the lists to
+  // When set, the partner searches of the scan's seed hits run ahead on
+  // other threads and the job's thread only chains the hits (assembly/assemble).
+  PartnerFeed *partner_feed;
 
   // ---- seed assembly ----
   const QueryIndex *index;              // key index of the indexed side, read-only

@@ -17,6 +17,7 @@
 #include "driver/global_var.h"
 #include "driver/job.h"
 #include "driver/record_pool.h"
+#include "driver/scan_crew.h"
 #include "dynprog/prdyn.h"
 #include "grouping/regroup.h"
 #include "input/fasta.h"
@@ -65,6 +66,7 @@ struct SearchRun {
   WorkerThread worker;          // runs the forward job when both strands are searched
   bool worker_running = false;  // started and not yet joined
   AlignWorker aligners[2];      // with threads to spare: each job's alignment worker
+  ScanCrew crews[2];            // with more to spare: each job's partner-search crew
   QuerySelection selection = {};
   bool composition_undefined = false;
   const SearchClient *client = nullptr;  // a library's run; null: the program's
@@ -114,6 +116,7 @@ void AssembleStrand(FeatureAssemble *job, const char *query_strand) {
     Assemble_Single(job->query, job->query_size, job);
   else
     Assemble_SingleRev(query_strand, job->query, job->query_size, job);
+  if (job->partner_feed) FinishScanCrew(static_cast<ScanCrew *>(job->partner_feed->context), job);
   if (job->hand_over) FinishAlignWorker(static_cast<AlignWorker *>(job->hand_over_context), job);
 }
 
@@ -174,19 +177,27 @@ void JoinWorker(SearchRun &run) {
   JoinWorkerThread(&run.worker);
 }
 
+// The threads a job gets beside its own: the first aligns its lists, the
+// others search the partners of its scan's hits.
+void StartHelpers(SearchRun &run, int k, int threads) {
+  if (threads >= 1) StartAlignWorker(&run.aligners[k], &run.jobs[k], ScratchEntries());
+  if (threads >= 2) StartScanCrew(&run.crews[k], &run.jobs[k], threads - 1);
+}
+
 // The strand jobs side by side: the forward one in the worker thread.
-// Threads beyond one per job give the jobs alignment workers, the forward
-// job's first.
+// Threads beyond one per job are shared out to the jobs as helpers, the
+// forward job's first.
 void SearchStrandsSideBySide(SearchRun &run) {
-  int spare = gp_threads - (gp_reverse == 2 ? 2 : 1);
+  const int spare = gp_threads - (gp_reverse == 2 ? 2 : 1);
+  const int forward_share = gp_reverse == 2 ? (spare + 1) / 2 : spare;
   if (gp_reverse != 1) {
     PrepareForwardJob(run);
-    if (spare-- > 0) StartAlignWorker(&run.aligners[0], &run.jobs[0], ScratchEntries());
+    StartHelpers(run, 0, forward_share);
     StartWorker(run, forward);
   }
   if (gp_reverse != 0) {
     PrepareReverseJob(run);
-    if (spare-- > 0) StartAlignWorker(&run.aligners[1], &run.jobs[1], ScratchEntries());
+    StartHelpers(run, 1, gp_reverse == 2 ? spare - forward_share : spare);
     RunReverseJob(run);
   }
   JoinWorker(run);
@@ -443,6 +454,7 @@ void AbandonRun(SearchRun &run) {
     } catch (const FatalExit &) {
     }
   }
+  for (ScanCrew &crew : run.crews) AbandonScanCrew(&crew);
   for (AlignWorker &aligner : run.aligners) AbandonAlignWorker(&aligner);
   for (FeatureAssemble &job : run.jobs) {
     FreeMAList(job.first_MA);
