@@ -523,3 +523,99 @@ TEST_F(AssembleTest, ShiftedCandidatesAreClampedPerJob) {
 }
 
 }  // namespace
+
+namespace {
+
+// A partner feed that searches each block when the scan takes it, in the
+// scan's thread, with the block length chosen by the test.
+struct InlineFeed {
+  PartnerFeed feed;
+  FeatureAssemble workspace;
+  ScanShape shape;
+  HitEvents found;
+  int length;
+};
+
+InlineFeed *MakeInlineFeed(int length) {
+  InlineFeed *f = new InlineFeed{};
+  f->length = length;
+  InitFeatureAssemble(&f->workspace);
+  StartPartnerWorkspace(&f->workspace);
+  f->feed = PartnerFeed{
+      f,
+      [](void *c, const ScanShape *shape) {
+        static_cast<InlineFeed *>(c)->shape = *shape;
+        return static_cast<InlineFeed *>(c)->length;
+      },
+      [](void *c, int block) -> const HitEvents * {
+        InlineFeed &g = *static_cast<InlineFeed *>(c);
+        const int start = block * g.length;
+        SearchPartnersOfBlock(&g.workspace, g.shape, start, std::min(g.shape.windows, start + g.length), &g.found);
+        return &g.found;
+      },
+      [](void *, int) {}, [](void *) {}};
+  return f;
+}
+
+void FreeInlineFeed(InlineFeed *f) {
+  EndPartnerWorkspace(&f->workspace);
+  FreeHitEvents(&f->found);
+  delete f;
+}
+
+// The job's MA list and counters, in a form two runs can be compared by.
+std::string Outcome(const FeatureAssemble &job) {
+  std::string d = std::to_string(job.nb_seeds) + " seeds, " + std::to_string(job.nb_chains_built) + " built, " +
+                  std::to_string(job.nb_chains_tested) + " tested:";
+  for (MA *m = job.first_MA; m; m = m->next) {
+    d += " [" + std::to_string(m->chunk) + " " + std::to_string(m->query_start) + "-" +
+         std::to_string(m->query_end) + " " + std::to_string(m->subject_start) + "-" +
+         std::to_string(m->subject_end) + " " + std::to_string(m->blastscore);
+    for (Tuple *t = m->tuples; t; t = t->next)
+      d += " " + std::to_string(t->occurrence) + "/" + std::to_string(t->distance) + "/" + std::to_string(t->size) +
+           "/" + std::to_string(t->bitweight);
+    d += "]";
+  }
+  return d;
+}
+
+TEST_F(AssembleTest, BlockPartnerSearchesGiveTheScanOfOneThread) {
+  // A hit-rich background with diverged repeats (as above) searched by the
+  // three searches, each once as one pass and once with its partner
+  // searches done block by block: blocks shorter and longer than rho, pools
+  // from 2 elements (which forget partners all the time) up. The MAs, their
+  // tuples and the counters must be the same.
+  std::mt19937 rng(23);
+  std::string s;
+  for (int k = 0; k < 12000; k++) s += "ACGT"[(rng() % 8 == 0 ? 2 : 0) + rng() % 2];
+  for (int k = 0; k < 15; k++) {
+    int to = 600 + k * 700, length = 120 + int(rng() % 200), from = int(rng() % (to - 300)) / 2;
+    s.replace(to, length, Mutate(s.substr(from, length), 15, length / 2));
+  }
+  const std::vector<char> seq = Codes(s), rc = RcCodes(seq);
+  const std::vector<char> query = Codes(s.substr(2000, 3000) + s.substr(8000, 2500));
+  int sizes[] = {int(seq.size())}, starts[] = {0};
+  auto run = [&](int search, int length) {
+    NewJob(search == 1 ? 1 : 0);
+    InlineFeed *feed = length ? MakeInlineFeed(length) : nullptr;
+    job.partner_feed = feed ? &feed->feed : nullptr;
+    if (search == 0) Assemble_Single(seq.data(), int(seq.size()), &job);
+    if (search == 1) Assemble_SingleRev(rc.data(), seq.data(), int(seq.size()), &job);
+    if (search == 2)
+      MultiAssemble_Double(query.data(), int(query.size()), seq.data(), sizes[0], 1, nullptr, sizes, starts, &job);
+    job.partner_feed = nullptr;
+    if (feed) FreeInlineFeed(feed);
+    return Outcome(job);
+  };
+  for (int elements : {2, 64, 16384}) {
+    gp_hash_element = elements;
+    for (int search = 0; search < 3; search++) {
+      const std::string one_pass = run(search, 0);
+      for (int length : {1, 50, 187, 1000, 8193})
+        EXPECT_EQ(run(search, length), one_pass) << "search " << search << ", " << elements << " elements, blocks of "
+                                                 << length;
+    }
+  }
+}
+
+}  // namespace
