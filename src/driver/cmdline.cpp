@@ -91,6 +91,9 @@ const Option kOptions[] = {
     {"--eqx", nullptr, Kind::Switch, &gp_cigar_eqx, nullptr, nullptr, nullptr, 1, 1},
     {"--cs", "--cs=short", Kind::Switch, &gp_cs_tag, nullptr, nullptr, nullptr, 1, 1},
     {"--cs=long", nullptr, Kind::Switch, &gp_cs_tag, nullptr, nullptr, nullptr, 2, 2},
+    {"--join", nullptr, Kind::Switch, &gp_join, nullptr, nullptr, nullptr, 1, 1},
+    {"--one-to-one", nullptr, Kind::Switch, &gp_one_to_one, nullptr, nullptr, nullptr, 1, 1},
+    {"--one-to-one-all", nullptr, Kind::Switch, &gp_one_to_one, nullptr, nullptr, nullptr, 2, 2},
 };
 
 const Option *FindOption(const char *word) {
@@ -391,6 +394,9 @@ const char *const kExtensionLines[] = {
     "      -t <int> threads, 1 to 64 (default 2: one per strand), or --threads <int>\n",
     "      -q       quiet: standard error only for errors and warnings, or --quiet\n",
     "      -O 0     no cap: report every alignment\n",
+    "      --join   join the overlapping colinear pieces of an alignment into one\n",
+    "      --one-to-one  keep each base in at most one alignment, best first, others cut\n",
+    "      --one-to-one-all  the one-to-one set, then every other alignment as secondary\n",
 };
 
 // One line per preset, with the options it stands for.

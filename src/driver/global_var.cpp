@@ -29,6 +29,8 @@ int gp_matrix_preset;
 int gp_t;
 int gp_threads;
 int gp_quiet;
+int gp_join;
+int gp_one_to_one;
 int gp_cigar_eqx;
 int gp_cs_tag;
 
@@ -106,6 +108,8 @@ void ResetParameters() {
   gp_t = 1;
   gp_threads = 2;
   gp_quiet = 0;
+  gp_join = 0;
+  gp_one_to_one = 0;
   gp_cigar_eqx = 0;
   gp_cs_tag = 0;
 

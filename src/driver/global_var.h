@@ -52,6 +52,8 @@ extern FILE *gv_outstream;          // -o report stream, null = standard output
 extern int gp_matrix_preset;        // -M preset row, default 3
 extern int gp_t;                    // tolerated percent of the key frequency threshold
 extern int gp_threads;              // -t threads a run may use (2: one per strand)
+extern int gp_join;                 // --join 1: colinear pieces joined into one alignment
+extern int gp_one_to_one;           // 1 --one-to-one: the one-to-one set; 2 --one-to-one-all: then the rest
 extern int gp_quiet;                // -q 1: no progress, stage lines or run report on standard error
 extern int gp_cigar_eqx;            // --eqx: CIGARs with = and X in place of M
 extern int gp_cs_tag;               // --cs: cs:Z: tag, 0 none, 1 short, 2 long (with every base)

@@ -19,6 +19,8 @@
 #include "driver/record_pool.h"
 #include "driver/scan_crew.h"
 #include "dynprog/prdyn.h"
+#include "grouping/join.h"
+#include "grouping/one_to_one.h"
 #include "grouping/regroup.h"
 #include "input/fasta.h"
 #include "output/display.h"
@@ -58,6 +60,7 @@ struct QuerySelection {
   int size;
   char *reverse;
   const char *name;
+  int record;  // 0-based query record number
 };
 
 // Everything one run owns besides the process-wide parameter set.
@@ -333,6 +336,7 @@ void SelectQueryRecord(SearchRun &run, int s) {
   selection.query = gp_query + gp_query_chunkstart[s];
   selection.size = gp_query_chunksize[s];
   selection.name = gp_query_chunkname[s];
+  selection.record = s;
   selection.reverse = nullptr;
   gp_querysize_chunk = selection.size;
 }
@@ -352,6 +356,21 @@ void JoinResultLists(SearchRun &run) {
     gv_last_MA = rv.last_MA;
   }
   fw.first_MA = fw.last_MA = rv.first_MA = rv.last_MA = nullptr;
+}
+
+// The joined result list, joined and selected as asked, sorted by
+// decreasing score (the one-to-one set first when the others follow it).
+void ArrangeResults(const QuerySelection &selection) {
+  if (gp_join)
+    JoinColinearPieces(&gv_first_MA, &gv_last_MA, {selection.query, selection.reverse, gp_text, gp_text_chunkstart});
+  if (gp_one_to_one) {
+    const OneToOneSides sides = {selection.query, selection.reverse,   selection.size,
+                                 gp_text,         gp_text_chunkstart, gp_nb_text_chunks,
+                                 gp_nbfiles == 1 ? selection.record : -1, gp_minscore};
+    SelectOneToOne(&gv_first_MA, &gv_last_MA, sides, gp_one_to_one == 2);
+    return;
+  }
+  ListSort_MAList(&gv_first_MA, &gv_last_MA, 0x40000000);
 }
 
 void SumJobCounters(const SearchRun &run) {
@@ -392,7 +411,7 @@ void SearchSelectedRecord(SearchRun &run, int selected, bool every_record, bool 
   JoinResultLists(run);
   SumJobCounters(run);
   if (!gp_quiet) fprintf(stderr, " sorting   ..... ");
-  if (gv_first_MA) ListSort_MAList(&gv_first_MA, &gv_last_MA, 0x40000000);
+  if (gv_first_MA) ArrangeResults(run.selection);
   if (!gp_quiet) fprintf(stderr, " finished\n");
   time_spent = int(time(nullptr)) - time_spent;
 

@@ -40,6 +40,10 @@ int alignment_SG_score_on_MA(const char *s1, const char *s2, MA *ma, int O);
 int alignment_SG_stats_on_MA(const char *s1, const char *s2, MA *ma, int *transindels, int *stat1,
                              int *stat2, int O);
 int alignment_score(const char *s1, const char *text, const int *chunkstart, MA *first, int O);
+// The largest fall of the running score (from its best so far) along one
+// best global alignment of s1[p1 .. p1+L1) with s2[p2 .. p2+L2): the
+// alignment passes the X-drop rule of threshold X when it is at most X.
+int alignment_SG_drop(const char *s1, int p1, int L1, const char *s2, int p2, int L2);
 
 // ---- rendering (report stream) ----
 namespace prdyn {
