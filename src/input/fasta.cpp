@@ -117,8 +117,14 @@ void OpenRecord(FastaParse *f, size_t start) {
   f->header_length = 0;
 }
 
+constexpr char kWhiteSpace[] = " \t\n\v\f\r";
+
 // The name of the header line read: without its line end (LF or CRLF),
-// at most 254 characters, cut at the first blank.
+// at most 254 characters, cut at the first blank. A name that would start
+// with white space or be empty (">", "> chr1", ">\tchr1") is the header's
+// first word instead, after its leading blanks and tabs, or unnamed_N for
+// record N (1-based) when the header holds no word, so that every report
+// has a name to write.
 void CloseHeader(FastaParse *f) {
   char *buffer = f->header;
   int n = f->header_length;
@@ -126,6 +132,14 @@ void CloseHeader(FastaParse *f) {
   if (n > 0 && buffer[n - 1] == '\r') n--;
   if (n > kNameMax) n = kNameMax;
   buffer[n] = '\0';
+  if (strcspn(buffer, kWhiteSpace) == 0) {
+    char *word = buffer + strspn(buffer, " \t");
+    word[strcspn(word, kWhiteSpace)] = '\0';
+    if (*word)
+      memmove(buffer, word, strlen(word) + 1);
+    else
+      snprintf(buffer, kHeaderBuffer, "unnamed_%zu", f->records);
+  }
   buffer[strcspn(buffer, " ")] = '\0';
   size_t size = strlen(buffer) + 1;
   char *name = AllocArray<char>(size, "chunkname", "CreateData");

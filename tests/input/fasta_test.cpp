@@ -96,19 +96,37 @@ TEST(CreateData, RecordTables) {
 }
 
 TEST(CreateData, HeaderNames) {
-  // The last header without a line end keeps its whole name; a lone final '>' gives "".
+  // The last header without a line end keeps its whole name; a lone final
+  // '>' has no word: it is named by its record number.
   CodedSet end = Load(WriteTestFile("end.fa", ">a\nAC\n>last"));
   EXPECT_EQ(end.names, (std::vector<std::string>{"a", "last"}));
   EXPECT_EQ(end.sizes, (std::vector<int>{2, 0}));
-  EXPECT_EQ(Load(WriteTestFile("lone.fa", ">a\nAC\n>")).names, (std::vector<std::string>{"a", ""}));
+  EXPECT_EQ(Load(WriteTestFile("lone.fa", ">a\nAC\n>")).names, (std::vector<std::string>{"a", "unnamed_2"}));
   // CRLF line ends: the carriage return is not part of the name, nor a letter.
   CodedSet crlf = Load(WriteTestFile("crlf.fa", ">r1 desc\r\nAC\r\nGT\r\n>r2\r\nA\r\n"));
   EXPECT_EQ(crlf.names, (std::vector<std::string>{"r1", "r2"}));
   EXPECT_EQ(crlf.sizes, (std::vector<int>{4, 1}));
   // Cut at the first blank only; a tab stays in the name.
   CodedSet blanks = Load(WriteTestFile("blanks.fa", ">  lead\nA\n>x\ty z\nC\n"));
-  EXPECT_EQ(blanks.names, (std::vector<std::string>{"", "x\ty"}));
+  EXPECT_EQ(blanks.names, (std::vector<std::string>{"lead", "x\ty"}));
   EXPECT_EQ(blanks.codes, Codes("AC"));
+}
+
+// A name that would be empty or start with white space is the header's
+// first word after its blanks and tabs, or unnamed_N for record N when the
+// header has no word; repeated names stay as they are.
+TEST(CreateData, HeadersWithoutALeadingWord) {
+  const struct {
+    const char *header;
+    const char *name;
+  } cases[] = {
+      {"> human mito", "human"}, {">\tchr1 x", "chr1"},  {">  \t two\tthree", "two"}, {">", "unnamed_2"},
+      {"> \t ", "unnamed_2"},    {">\r", "unnamed_2"},   {">\v", "unnamed_2"},         {">a", "a"},
+  };
+  for (const auto &c : cases) {
+    CodedSet set = Load(WriteTestFile("word.fa", std::string(">a\nAC\n") + c.header + "\nGT\n"));
+    EXPECT_EQ(set.names, (std::vector<std::string>{"a", c.name})) << c.header;
+  }
 }
 
 TEST(CreateData, LongHeaderLineIsCutAndItsRestIsNotSequence) {
@@ -184,6 +202,12 @@ CodedSet ReferenceSet(const std::string &content, const std::string &file_name) 
       if (!line.empty() && line.back() == '\n') line.pop_back();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       line = line.substr(0, 254);
+      if (line.empty() || isspace((unsigned char)line[0])) {
+        size_t word = line.find_first_not_of(" \t");
+        line = word == std::string::npos ? "" : line.substr(word);
+        line = line.substr(0, line.find_first_of(" \t\n\v\f\r"));
+        if (line.empty()) line = "unnamed_" + std::to_string(set.starts.size());
+      }
       set.names.push_back(line.substr(0, line.find(' ')));
       at = stop;
     } else if (const char *letter = c ? strchr("ATGCYSUNRMWDHVKBatgcysunrmwdhvkb", c) : nullptr) {
@@ -314,7 +338,7 @@ void RandomFastq(unsigned seed, size_t letters, std::string *fastq, std::string 
     size_t header = rng() % 6 == 0 ? 240 + rng() % 40 : rng() % 20;
     for (size_t k = 0; k < header; k++) name += char('a' + rng() % 26);
     *fastq += "@" + name + " desc" + eol;
-    *fasta += ">" + name + "\n";
+    *fasta += ">" + name + " desc\n";
     size_t length = rng() % 5 == 0 ? 0 : rng() % 3000, width = 1 + rng() % 100;
     std::string sequence;
     for (size_t k = 0; k < length; k++) sequence += alphabet[rng() % alphabet.size()];

@@ -114,16 +114,19 @@ def record_name(header, number):
     return name or b"unnamed_%d" % number
 
 
-def block_name(header):
+def block_name(header, number):
     """A record's name on the "# Query:" lines of qarn's own formats: the
     kept header bytes without the line end, at most 254, up to the first
-    blank (a file without any header names its one record by its path)."""
+    blank, or its name in the other reports when that would be empty or
+    start with white space (a file without any header names its one record
+    by its path)."""
     text = header
     if text.endswith(b"\n"):
         text = text[:-1]
     if text.endswith(b"\r"):
         text = text[:-1]
-    return text[:NAME_MAX].split(b" ", 1)[0]
+    name = text[:NAME_MAX].split(b" ", 1)[0]
+    return name if name[:1].strip() else record_name(header, number)
 
 
 class _Scan:
@@ -241,7 +244,7 @@ def join_blocks(path, out, parts):
         scan = scan_file(path)
     except Refused as error:
         refuse(path, error)
-    names = [block_name(header) for header in scan.headers] or [os.fsencode(path)]
+    names = [block_name(header, n) for n, header in enumerate(scan.headers, 1)] or [os.fsencode(path)]
     if len(names) != len(parts):
         raise SystemExit('genome file "%s" has %d records, the split run %d parts' % (path, len(names), len(parts)))
     with open(out, "wb") as f:
