@@ -45,7 +45,7 @@ for comparison in Chimp_gorilla/Chimp_gorilla Chimp_gorilla/MT-orang MT-human/MT
   [ "$parts" = "$want" ] || { echo "$comparison: runs -S $parts, expected -S $want"; fail=1; }
 done
 
-# Joined reports equal the whole run (-S 0) in every kept format; light
+# Joined reports equal the whole run (-S 0, -O 0) in every kept format; light
 # (-d 3) blocks get their "# Query:" lines from the join.
 for i in 0 1 2; do
   for j in 0 1 2; do
@@ -55,12 +55,19 @@ for i in 0 1 2; do
     [ "$q" = "$s" ] || files+=("$(file_of "$s")")
     for kind in paf:paf light:3 blast:blast; do
       ext=${kind%%:*} display=${kind#*:}
-      "$qarn" -d "$display" -S 0 "${files[@]}" >"$work/direct" 2>/dev/null
+      "$qarn" -d "$display" -S 0 -O 0 "${files[@]}" >"$work/direct" 2>/dev/null
       cmp -s "$work/direct" "$results/alignments/$q/$s.$ext" \
-        || { echo "$q/$s.$ext differs from qarn -d $display -S 0"; fail=1; }
+        || { echo "$q/$s.$ext differs from qarn -d $display -S 0 -O 0"; fail=1; }
     done
   done
 done
+
+# Every qarn run of the workflow keeps every alignment (-O 0).
+run_workflow -n -p -R align >"$work/commands" 2>&1
+grep "^$qarn " "$work/commands" | grep -v -e ' -O 0 ' >"$work/capped"
+if ! grep -q "^$qarn " "$work/commands" || [ -s "$work/capped" ]; then
+  cat "$work/commands"; echo "qarn runs without -O 0"; fail=1
+fi
 
 # The pair table from direct BLAST tabular runs: alignments, the sum of the
 # alignment lengths, identity weighted by length, the longest alignment.
@@ -69,7 +76,7 @@ done
   for pair in "0 1" "0 2" "1 2"; do
     set -- $pair
     q=${names[$1]} s=${names[$2]}
-    "$qarn" -d blast -S 0 "$(file_of "$q")" "$(file_of "$s")" 2>/dev/null \
+    "$qarn" -d blast -S 0 -O 0 "$(file_of "$q")" "$(file_of "$s")" 2>/dev/null \
       | awk -v q="$q" -v s="$s" -F '\t' '
           { n++; columns += $4; identical += $3 * $4; if ($4 > longest) longest = $4 }
           END { printf "%s\t%s\t%d\t%d\t%.3f\t%d\n", q, s, n, columns, identical / columns, longest }'
@@ -94,7 +101,7 @@ awk -F '\t' 'NR == FNR { want[FNR] = $0; next }
     file=$(file_of "$name")
     records=$(gzip -cdf "$file" | grep -c '^>')
     bases=$(gzip -cdf "$file" | grep -v '^>' | tr -cd 'ACGTNacgtn' | wc -c)
-    "$qarn" -d blast -S 0 "$file" 2>/dev/null | awk -F '\t' -v g="$name" -v r="$records" -v b="$bases" '
+    "$qarn" -d blast -S 0 -O 0 "$file" 2>/dev/null | awk -F '\t' -v g="$name" -v r="$records" -v b="$bases" '
       $1 == $2 && $7 == $9 && $8 == $10 { next }
       { n++
         for (p = $7; p <= $8; p++) cover[$1, p] = 1
