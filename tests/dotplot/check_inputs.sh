@@ -23,10 +23,12 @@ printf 'q2048\t1\t0\t1\t+\ts\t1000\t0\t1\t1\t1\t60\n' >>big.paf
 printf '>\nACGT\n> human mito\nACGTAA\n>\t\tx\ty\nAC\n>  \nA\n>a\rb\nAAA\n' >names.fa
 printf 'unnamed_1\t4\t0\t4\t+\thuman\t6\t0\t4\t4\t4\t60\nx\t2\t0\t2\t+\tunnamed_4\t1\t0\t1\t1\t1\t60\n' >names.paf
 printf 'a\t3\t0\t3\t+\ta\t3\t0\t3\t3\t3\t60\n' >>names.paf
+# A gzip file cut short in its compressed data.
+{ echo '>r'; seq 2000 | tr 0-9 ACGTACGTAC; } | gzip -c | head -c 100 >cut.fa.gz
 mkdir sub
 ln -s one.paf link.paf
 ln r.fa hard.fa
-sums=$(cksum ./*.fa ./*.paf)
+sums=$(cksum ./*.fa ./*.paf ./*.gz)
 cd "$work" || exit 2
 
 # Expected status, standard input ("-": /dev/null), standard error (lines
@@ -35,8 +37,9 @@ cases=$(cat <<'EOF'
 1	-	qarn-dotplot: cannot open FASTA file "sub": Is a directory	-q sub one.paf
 1	-	qarn-dotplot: cannot open FASTA file "sub": Is a directory	-s sub one.paf
 1	-	qarn-dotplot: cannot read "sub": Is a directory	sub
-1	-	* unable to open "/proc/self/mem": errno = 5 \nqarn-dotplot: cannot read FASTA file "/proc/self/mem"	-q /proc/self/mem one.paf
-1	-	* unable to open "/proc/self/mem": errno = 5 \nqarn-dotplot: cannot read FASTA file "/proc/self/mem"	-s /proc/self/mem one.paf
+1	-	qarn-dotplot: cannot read FASTA file "/proc/self/mem": Input/output error	-q /proc/self/mem one.paf
+1	-	qarn-dotplot: cannot read FASTA file "/proc/self/mem": Input/output error	-s /proc/self/mem one.paf
+1	-	qarn-dotplot: FASTA file "cut.fa.gz" is a truncated gzip file	-q cut.fa.gz one.paf
 1	-	qarn-dotplot: cannot read "/proc/self/mem": Input/output error	/proc/self/mem
 1	-	qarn-dotplot: "-o" file "r.fa" is the query FASTA file "r.fa": nothing is written	-q r.fa -o r.fa one.paf
 1	-	qarn-dotplot: "-o" file "r.fa" is the subject FASTA file "r.fa": nothing is written	-o r.fa -s r.fa one.paf
@@ -71,7 +74,7 @@ while IFS=$'\t' read -r expected_status input expected_stderr args; do
     printf '%b\n' "$expected_stderr" | cmp -s - ../stderr || problem="$problem; standard error: $(head -c 300 ../stderr)"
     [ -s ../stdout ] && problem="$problem; something on standard output"
   fi
-  [ "$(cksum ./*.fa ./*.paf)" = "$sums" ] || problem="$problem; an input file changed"
+  [ "$(cksum ./*.fa ./*.paf ./*.gz)" = "$sums" ] || problem="$problem; an input file changed"
   if [ -n "$problem" ]; then
     echo "qarn-dotplot $args: ${problem#; }"
     fail=1

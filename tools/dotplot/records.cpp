@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/fatal.h"
@@ -88,6 +90,18 @@ void ScanBlock(FastaScan &scan, const unsigned char *block, size_t size, RecordT
   }
 }
 
+// What qarn's reader said when it ended a read, in this program's words:
+// the system's text for an error number, else the reader's own sentence.
+std::string ReadFailure(const std::string &path, std::string said) {
+  size_t number = said.find("errno = ");
+  if (number != std::string::npos)
+    return "cannot read FASTA file \"" + path + "\": " + std::strerror(std::atoi(said.c_str() + number + 8));
+  if (said.compare(0, 2, "* ") == 0) said.erase(0, 2);
+  while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back()))) said.pop_back();
+  if (said.compare(0, path.size() + 2, "\"" + path + "\"") == 0) return "FASTA file " + said;
+  return "cannot read FASTA file \"" + path + "\": " + said;
+}
+
 }  // namespace
 
 bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &error) {
@@ -103,9 +117,11 @@ bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &
     return false;
   }
   // qarn's reader: plain or gzip data alike. Its read and gzip errors
-  // write their message and throw here instead of ending the process.
+  // throw here instead of ending the process, their message kept.
   FatalMode mode = GetFatalMode();
+  bool capturing = CapturingMessages();
   SetFatalMode(FatalMode::kThrow);
+  SetMessageCapture(true);
   FastaScan scan;
   InputReader reader{};
   bool read_error = false;
@@ -117,9 +133,11 @@ bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &
     read_error = true;
   }
   FinishReading(&reader);
+  std::string said = TakeCapturedMessages().error;
+  SetMessageCapture(capturing);
   SetFatalMode(mode);
   if (read_error) {
-    error = "cannot read FASTA file \"" + path + "\"";
+    error = ReadFailure(path, said);
     return false;
   }
   if (scan.in_record) {

@@ -28,8 +28,8 @@ int64_t FindOrAddRecord(RecordTable &table, const std::string &name);
 // characters), "unnamed_N" for the N-th record when its header has none; a
 // length counts the IUPAC letters of the record; a file without '>' is one
 // record named by the file name; gzip data reads like plain text. Returns
-// false with `error` set when the file cannot be opened or read (a folder
-// among them) or holds no letter at all.
+// false with `error` set when the file cannot be opened or read (a folder,
+// a read error, corrupt or truncated gzip data) or holds no letter at all.
 bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &error);
 
 // Start of each record along the axis (record order), and the total length.
