@@ -50,6 +50,24 @@ TEST_F(RescoreTest, WorkedStretches) {
   }
 }
 
+// The largest fall of the running score along the best path.
+TEST_F(RescoreTest, DropAlongTheBestPath) {
+  struct Case {
+    const char *a, *b;
+    int drop;
+  } cases[] = {
+      {"ACGTACGT", "ACGTACGT", 0},      // it only rises
+      {"ACGTACGTAC", "GCGTACCTAC", 4},  // a transition first (-1), the transversion after 5 matches (-4)
+      {"AC", "ACGTACGTA", 40},          // the gap of 7: 16 + 6 * 4
+      {"", "", 0},
+  };
+  for (const Case &c : cases) {
+    const auto s1 = At3(c.a), s2 = At3(c.b);
+    EXPECT_EQ(alignment_SG_drop(s1.data(), 3, int(strlen(c.a)), s2.data(), 3, int(strlen(c.b))), c.drop)
+        << c.a << " / " << c.b;
+  }
+}
+
 TEST_F(RescoreTest, CountersAccumulateAndCodesDecide) {
   // U against T: a mismatch on the codes although the matrix scores it as a
   // match; U (6) and T (1) differ in more than the bit of value 2.

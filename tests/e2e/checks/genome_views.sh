@@ -6,7 +6,8 @@
 # its path to its AS:i: (rescore_paf.py), the one-to-one set disjoint, the
 # joined report free of overlapping colinear pieces, --one-to-one-all the
 # set followed by found alignments, and each report the same for -t 1 and
-# -t 4. The hand-scored pieces fixture joins into its two planted alignments.
+# -t 4. The hand-scored pieces fixture joins into its two planted alignments,
+# written in every format as when they are found whole.
 set -u
 qarn=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -68,4 +69,13 @@ check mito 0 0 -Helem 0 "$examples/MT-human.fa" "$examples/MT-orang.fa"
 printf 'q1\t8000\t%s\t255\tAS:i:%s\n' "0	8000	+	s1	7998	0	7998	7978	8000" 23894 \
   "2000	5000	-	s2	3000	0	3000	3000	3000" 9000 | cmp -s - "$work/joined" ||
   { say "--join on the pieces fixture:"; cat "$work/joined"; }
+
+# Found in pieces (-Helem 0) and joined, the two planted alignments are
+# written in every format exactly as when found whole (default -Helem).
+for format in 0 1 2 3 paf maf blast; do
+  "$qarn" -q -d $format -O 2 "$fixtures/pieces_query.fa" "$fixtures/pieces_subject.fa" | grep -v '^# qarn' >"$work/whole"
+  "$qarn" -q -d $format -O 2 -Helem 0 --join "$fixtures/pieces_query.fa" "$fixtures/pieces_subject.fa" |
+    grep -v '^# qarn' >"$work/joined"
+  cmp -s "$work/whole" "$work/joined" || say "-d $format: the joined alignments differ from the whole ones"
+done
 exit $fail
