@@ -90,6 +90,22 @@ void AppendCs(std::string &out, bool long_form, const char *query, int q, const 
   }
 }
 
+// The tags PAF and SAM share: NM (mismatches and gap letters), AS, tp (P,
+// or S for a secondary MA), the E-value (ev) and the bit score (bs).
+void AppendScoreTags(std::string &out, const MA *ma, double evalue, double bits) {
+  char tags[160];
+  snprintf(tags, sizeof tags, "\tNM:i:%lld\tAS:i:%d\ttp:A:%c\tev:f:%g\tbs:f:%.2f", path.mismatches + path.gap_letters,
+           ma->blastscore, ma->secondary ? 'S' : 'P', evalue, bits);
+  out += tags;
+}
+
+// The cs tag, when --cs asks for it, along the subject's forward strand.
+void AppendCsTag(std::string &out, const RecordPair &records, const MA *ma) {
+  if (!gp_cs_tag) return;
+  out += "\tcs:Z:";
+  AppendCs(out, gp_cs_tag == 2, records.query_strand, ma->query_start, records.subject_record, ma->subject_start);
+}
+
 // PAF: 12 columns on the forward strands, then NM, AS, tp (P, or S for a
 // secondary MA), the E-value (ev) and bit score (bs), the CIGAR and, on
 // request, the cs tag; CIGAR and cs run along the subject's forward strand
@@ -100,15 +116,11 @@ void WritePaf(FILE *out, const RecordPair &records, const MA *ma, double evalue,
           records.query_name, records.query_length, q.start, q.end, ma->strand == 1 ? '-' : '+',
           IdLength(records.subject_name), records.subject_name, records.subject_length,
           ma->subject_start, ma->subject_end, path.matches, path.columns);
-  fprintf(out, "\tNM:i:%lld\tAS:i:%d\ttp:A:%c\tev:f:%g\tbs:f:%.2f", path.mismatches + path.gap_letters,
-          ma->blastscore, ma->secondary ? 'S' : 'P', evalue, bits);
-  line.assign("\tcg:Z:");
+  line.clear();
+  AppendScoreTags(line, ma, evalue, bits);
+  line += "\tcg:Z:";
   AppendCigar(line, gp_cigar_eqx != 0);
-  if (gp_cs_tag) {
-    line += "\tcs:Z:";
-    AppendCs(line, gp_cs_tag == 2, records.query_strand, ma->query_start, records.subject_record,
-             ma->subject_start);
-  }
+  AppendCsTag(line, records, ma);
   line += '\n';
   fputs(line.c_str(), out);
 }
@@ -156,22 +168,22 @@ void WriteSam(FILE *out, const RecordPair &records, const MA *ma, bool primary, 
   fprintf(out, "%.*s\t%d\t%.*s\t%d\t255\t", IdLength(records.query_name), records.query_name, flag,
           IdLength(records.subject_name), records.subject_name, ma->subject_start + 1);
   line.clear();
-  char number[16];
-  if (before) snprintf(number, sizeof number, "%d%c", before, clip), line += number;
+  auto append_clip = [clip](int letters) {
+    char number[16];
+    snprintf(number, sizeof number, "%d%c", letters, clip);
+    if (letters) line += number;
+  };
+  append_clip(before);
   AppendCigar(line, gp_cigar_eqx != 0);
-  if (after) snprintf(number, sizeof number, "%d%c", after, clip), line += number;
+  append_clip(after);
   line += "\t*\t0\t0\t";
   const int first = primary ? 0 : ma->query_start, last = primary ? records.query_length : ma->query_end;
   for (int k = first; k < last; k++) line += gp_lookup[records.query_strand[k] & 15];
-  fprintf(out, "%s\t*\tNM:i:%lld\tAS:i:%d\ttp:A:%c\tev:f:%g\tbs:f:%.2f\tMD:Z:", line.c_str(),
-          path.mismatches + path.gap_letters, ma->blastscore, ma->secondary ? 'S' : 'P', evalue, bits);
-  line.clear();
+  line += "\t*";
+  AppendScoreTags(line, ma, evalue, bits);
+  line += "\tMD:Z:";
   AppendMd(line, records.subject_record, ma->subject_start);
-  if (gp_cs_tag) {
-    line += "\tcs:Z:";
-    AppendCs(line, gp_cs_tag == 2, records.query_strand, ma->query_start, records.subject_record,
-             ma->subject_start);
-  }
+  AppendCsTag(line, records, ma);
   line += '\n';
   fputs(line.c_str(), out);
 }
