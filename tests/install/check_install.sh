@@ -22,6 +22,8 @@ for f in bin/qarn bin/qarn-dotplot share/man/man1/qarn.1.gz share/man/man1/qarn-
 done
 [ -x "$prefix/bin/qarn" ] || { echo "bin/qarn is not executable"; fail=1; }
 [ -x "$prefix/bin/qarn-dotplot" ] || { echo "bin/qarn-dotplot is not executable"; fail=1; }
+# Snakemake runs the SLURM profile's status command as a program.
+[ -x "$prefix/share/doc/qarn/workflow/profiles/slurm/status.py" ] || { echo "the SLURM profile's status.py is not executable"; fail=1; }
 [ "$fail" = 0 ] || exit 1
 
 # Each page is its source with the installed documentation folder written
