@@ -4,6 +4,7 @@
 # - on three small genomes its results equal a local run's byte for byte;
 # - a job that SLURM ends at its time limit makes the workflow fail with the
 #   reason within a minute, and a rerun resumes and completes;
+# - Ctrl-C cancels the submitted jobs and stops the workflow, leaving no lock;
 # - no daemon or job process is left behind, whatever happens.
 # Needs root (the daemons run as root) and the Debian packages slurmctld,
 # slurmd, slurm-client and munge. Arguments: qarn, qarn-dotplot, source folder.
