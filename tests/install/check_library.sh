@@ -4,9 +4,10 @@
 # both print the PAF lines the built qarn writes with -d paf on the
 # mitochondria pair, and a refused option ends with the program's message
 # and status.
-# Arguments: build folder, built qarn, source folder.
+# Arguments: build folder, built qarn, source folder, and the sanitizer
+# flags the library was built with (empty for a plain build).
 set -eu
-build=$1 qarn=$2 src=$3
+build=$1 qarn=$2 src=$3 sanitize=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -19,11 +20,12 @@ done
 g++ -shared -o "$work/whole.so" -Wl,--whole-archive "$prefix"/lib*/libqarn.a -Wl,--no-whole-archive -lz \
   >"$work/log" 2>&1 || { echo "libqarn.a does not link into a shared object:"; head -3 "$work/log"; exit 1; }
 
-cmake -S "$src/examples/library" -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" >"$work/log" 2>&1 \
+cmake -S "$src/examples/library" -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >"$work/log" 2>&1 \
   || { cat "$work/log"; exit 1; }
 cmake --build "$work/example" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 pc=$(dirname "$(compgen -G "$prefix/lib*/pkgconfig/qarn.pc")")
-g++ -std=c++17 -o "$work/by_pkgconfig" "$src/examples/library/align_pair.cpp" \
+g++ -std=c++17 $sanitize -o "$work/by_pkgconfig" "$src/examples/library/align_pair.cpp" \
   $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs --static qarn) || { echo "pkg-config build failed"; exit 1; }
 
 mt=$src/examples
