@@ -12,6 +12,10 @@ target_include_directories(qarn_library
   PRIVATE ${CMAKE_SOURCE_DIR}/src
   PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_link_libraries(qarn_library PUBLIC Threads::Threads ZLIB::ZLIB m)
+# A library routine is never replaced by another of the same name, so the
+# compiler may inline and specialise across the library as it does for the
+# program: without this, position-independent code runs several percent slower.
+target_compile_options(qarn_library PRIVATE -fno-semantic-interposition)
 add_library(qarn::qarn ALIAS qarn_library)
 
 install(TARGETS qarn_library EXPORT qarnTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})

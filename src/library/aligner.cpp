@@ -26,7 +26,6 @@ struct SearchContext {
   const SequenceSet::Data *query;
   const SequenceSet::Data *subject;  // null: self comparison
   qarn::Result result;
-  AlignmentPath path;
   const std::function<void(int, double)> *progress;
   std::mutex progress_mutex;
   std::exception_ptr progress_failure;  // the first exception of the progress callback
@@ -84,41 +83,31 @@ std::string PafLine(const SearchedRecord &searched, const MA *ma) {
   return line;
 }
 
-qarn::Alignment AlignmentOf(SearchContext &c, const SearchedRecord &searched, const MA *ma) {
-  const char *query_name = gp_query_chunkname[searched.record];
-  const char *subject_name = gp_text_chunkname[ma->chunk];
-  const RecordPair records = {query_name,
-                              searched.size,
-                              ma->strand == 1 ? searched.reverse : searched.query,
-                              subject_name,
-                              gp_text_chunksize[ma->chunk],
-                              gp_text + gp_text_chunkstart[ma->chunk]};
-  const double evalue = Evalue(gp_k_blast, gp_lambda_blast, gp_querysize, gp_textsize, ma->blastscore);
-  const double bits = BitScore(gp_k_blast, gp_lambda_blast, ma->blastscore);
-  TraceAlignmentPath(records.query_strand, records.subject_record, ma, &c.path);
+qarn::Alignment AlignmentOf(const SearchedRecord &searched, const MA *ma) {
   qarn::Alignment a;
+  a.paf = PafLine(searched, ma);
+  const AlignmentPath &path = LastWrittenPath();  // traced for the line
   a.query_record = searched.record;
-  a.query_name = query_name;
+  a.query_name = gp_query_chunkname[searched.record];
   a.query_length = searched.size;
   a.query_start = ma->strand == 1 ? searched.size - ma->query_end : ma->query_start;
   a.query_end = ma->strand == 1 ? searched.size - ma->query_start : ma->query_end;
   a.strand = ma->strand == 1 ? '-' : '+';
   a.subject_record = ma->chunk;
-  a.subject_name = subject_name;
-  a.subject_length = records.subject_length;
+  a.subject_name = gp_text_chunkname[ma->chunk];
+  a.subject_length = gp_text_chunksize[ma->chunk];
   a.subject_start = ma->subject_start;
   a.subject_end = ma->subject_end;
   a.score = ma->blastscore;
-  a.evalue = evalue;
-  a.bit_score = bits;
-  for (const PathRun &run : c.path.runs) a.cigar += std::to_string(run.length) + run.op;
-  a.matches = c.path.matches;
-  a.columns = c.path.columns;
-  a.mismatches = c.path.mismatches;
-  a.gap_openings = c.path.gap_openings;
-  a.gap_letters = c.path.gap_letters;
+  a.evalue = Evalue(gp_k_blast, gp_lambda_blast, gp_querysize, gp_textsize, ma->blastscore);
+  a.bit_score = BitScore(gp_k_blast, gp_lambda_blast, ma->blastscore);
+  for (const PathRun &run : path.runs) a.cigar += std::to_string(run.length) + run.op;
+  a.matches = path.matches;
+  a.columns = path.columns;
+  a.mismatches = path.mismatches;
+  a.gap_openings = path.gap_openings;
+  a.gap_letters = path.gap_letters;
   a.secondary = ma->secondary != 0;
-  a.paf = PafLine(searched, ma);
   return a;
 }
 
@@ -152,7 +141,7 @@ void TakeRecord(void *context, const SearchedRecord &searched) {
   SearchContext &c = *static_cast<SearchContext *>(context);
   int taken = 0;
   for (const MA *ma = gv_first_MA; ma && (gp_nbmaxlines == 0 || taken < gp_nbmaxlines); ma = ma->next, taken++)
-    c.result.alignments.push_back(AlignmentOf(c, searched, ma));
+    c.result.alignments.push_back(AlignmentOf(searched, ma));
   c.result.statistics.push_back(StatisticsOf(searched));
 }
 

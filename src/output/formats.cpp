@@ -331,6 +331,8 @@ void WriteInterchangeReport(FILE *out, int format, const ReportSides &sides, con
   }
 }
 
+const AlignmentPath &LastWrittenPath() { return path; }
+
 void WriteQueryBlockName(FILE *out, const char *name) { fprintf(out, "# Query: %s\n", name); }
 
 // The thresholds and spellings of BLAST+'s tabular output: "0.0" below

@@ -66,6 +66,10 @@ void WriteInterchangeHeader(FILE *out, int format, const RunDescription &run);
 // record's primary line, with the whole query and soft clips; every other
 // line holds the aligned part and hard clips.
 void WriteInterchangeReport(FILE *out, int format, const ReportSides &sides, const MA *first, int limit);
+// The column path of the last MA written by WriteInterchangeReport (its
+// buffer is reused by the next record).
+struct AlignmentPath;
+const AlignmentPath &LastWrittenPath();
 
 // "# Query: <name>": starts a query record's block in formats 0 and 3
 // when every query record is searched (-S 0).
