@@ -2,9 +2,11 @@
 # The all-against-all workflow, run by Snakemake on three small genomes (one
 # gzip file of two records that is split into one job per record, one gzip
 # and one plain file of one record each, whose header holds a tab). Its
-# joined reports must equal direct qarn runs byte for byte, and its tables
-# must equal what awk computes from direct qarn runs in BLAST tabular form.
-# A folder with a corrupt genome stops the workflow with one line.
+# joined reports must equal direct qarn runs byte for byte (every
+# alignment, -O 0; the one-to-one set of each pair, --one-to-one), and its
+# tables must equal what awk computes from direct qarn runs in BLAST tabular
+# form and from the one-to-one PAF reports. A folder with a corrupt genome
+# stops the workflow with one line.
 # Arguments: qarn, qarn-dotplot, source folder.
 set -u
 source "$(dirname "$0")/../support/peers.sh"
@@ -45,19 +47,21 @@ for comparison in Chimp_gorilla/Chimp_gorilla Chimp_gorilla/MT-orang MT-human/MT
   [ "$parts" = "$want" ] || { echo "$comparison: runs -S $parts, expected -S $want"; fail=1; }
 done
 
-# Joined reports equal the whole run (-S 0, -O 0) in every kept format; light
-# (-d 3) blocks get their "# Query:" lines from the join.
+# Joined reports equal the whole run (-S 0, -O 0) in every kept format and,
+# for a pair, its one-to-one set; light (-d 3) blocks get their "# Query:"
+# lines from the join.
 for i in 0 1 2; do
   for j in 0 1 2; do
     [ "$i" -le "$j" ] || continue
     q=${names[$i]} s=${names[$j]}
     files=("$(file_of "$q")")
     [ "$q" = "$s" ] || files+=("$(file_of "$s")")
-    for kind in paf:paf light:3 blast:blast; do
-      ext=${kind%%:*} display=${kind#*:}
-      "$qarn" -d "$display" -S 0 -O 0 "${files[@]}" >"$work/direct" 2>/dev/null
-      cmp -s "$work/direct" "$results/alignments/$q/$s.$ext" \
-        || { echo "$q/$s.$ext differs from qarn -d $display -S 0 -O 0"; fail=1; }
+    kinds=("alignments/$q/$s.paf|-d paf" "alignments/$q/$s.light|-d 3" "alignments/$q/$s.blast|-d blast")
+    [ "$q" = "$s" ] || kinds+=("one-to-one/$q/$s.paf|-d paf --one-to-one")
+    for kind in "${kinds[@]}"; do
+      report=${kind%%|*} options=${kind#*|}
+      "$qarn" $options -S 0 -O 0 "${files[@]}" >"$work/direct" 2>/dev/null
+      cmp -s "$work/direct" "$results/$report" || { echo "$report differs from qarn $options -S 0 -O 0"; fail=1; }
     done
   done
 done
@@ -69,26 +73,45 @@ if ! grep -q "^$qarn " "$work/commands" || [ -s "$work/capped" ]; then
   cat "$work/commands"; echo "qarn runs without -O 0"; fail=1
 fi
 
-# The pair table from direct BLAST tabular runs: alignments, the sum of the
-# alignment lengths, identity weighted by length, the longest alignment.
+# Letters of a genome file.
+bases_of() { gzip -cdf "$(file_of "$1")" | grep -v '^>' | tr -cd 'ACGTNacgtn' | wc -c; }
+
+# The pair table. Every alignment, from direct BLAST tabular runs: their
+# number, the sum of their lengths, identity weighted by length, the
+# longest. The one-to-one set, from direct PAF runs: its blocks, the bases
+# of each genome they cover (each position counted once) and their share of
+# the genome's letters, and the identical columns over all columns.
 {
-  printf 'query\tsubject\talignments\taligned_bases\tidentity\tlongest\n'
+  printf 'query\tsubject\tall_alignments\tall_aligned_bases\tall_identity\tall_longest'
+  printf '\tone_to_one_blocks\tone_to_one_query_bases\tone_to_one_query_percent'
+  printf '\tone_to_one_subject_bases\tone_to_one_subject_percent\tone_to_one_identity\n'
   for pair in "0 1" "0 2" "1 2"; do
     set -- $pair
     q=${names[$1]} s=${names[$2]}
-    "$qarn" -d blast -S 0 -O 0 "$(file_of "$q")" "$(file_of "$s")" 2>/dev/null \
-      | awk -v q="$q" -v s="$s" -F '\t' '
+    all=$("$qarn" -d blast -S 0 -O 0 "$(file_of "$q")" "$(file_of "$s")" 2>/dev/null \
+      | awk -F '\t' '
           { n++; columns += $4; identical += $3 * $4; if ($4 > longest) longest = $4 }
-          END { printf "%s\t%s\t%d\t%d\t%.3f\t%d\n", q, s, n, columns, identical / columns, longest }'
+          END { printf "%d\t%d\t%.3f\t%d", n, columns, identical / columns, longest }')
+    one=$("$qarn" -d paf --one-to-one -S 0 -O 0 "$(file_of "$q")" "$(file_of "$s")" 2>/dev/null \
+      | awk -F '\t' -v qb="$(bases_of "$q")" -v sb="$(bases_of "$s")" '
+          { n++; matches += $10; columns += $11
+            for (p = $3; p < $4; p++) on_query[$1, p] = 1
+            for (p = $8; p < $9; p++) on_subject[$6, p] = 1 }
+          END { for (k in on_query) cq++
+                for (k in on_subject) cs++
+                printf "%d\t%d\t%.2f\t%d\t%.2f\t%.2f", n, cq, 100 * cq / qb, cs, 100 * cs / sb, 100 * matches / columns }')
+    printf '%s\t%s\t%s\t%s\n' "$q" "$s" "$all" "$one"
   done
 } >"$work/pairs.expected"
-# Identity: the table gives two decimals of identical/columns, BLAST
-# tabular three decimals of each alignment's identity.
+# all_identity: the table gives two decimals of identical/columns, BLAST
+# tabular three decimals of each alignment's identity; every other column
+# is exact.
 awk -F '\t' 'NR == FNR { want[FNR] = $0; next }
   { split(want[FNR], w, "\t")
     if (FNR == 1) { if ($0 != want[1]) { print "pairs.tsv header: " $0; bad = 1 } ; next }
-    if ($1 != w[1] || $2 != w[2] || $3 != w[3] || $4 != w[4] || $6 != w[6] || ($5 - w[5])^2 > 0.006^2) {
-      print "pairs.tsv line " FNR ": " $0 "   expected about: " want[FNR]; bad = 1 } }
+    same = NF == 12 && ($5 - w[5])^2 <= 0.006^2
+    for (k = 1; k <= 12; k++) if (k != 5 && $k != w[k]) same = 0
+    if (!same) { print "pairs.tsv line " FNR ": " $0 "   expected about: " want[FNR]; bad = 1 } }
   END { if (FNR != 4) { print "pairs.tsv has " FNR " lines"; bad = 1 }; exit bad }' \
   "$work/pairs.expected" "$results/summary/pairs.tsv" || fail=1
 
@@ -100,7 +123,7 @@ awk -F '\t' 'NR == FNR { want[FNR] = $0; next }
   for name in "${names[@]}"; do
     file=$(file_of "$name")
     records=$(gzip -cdf "$file" | grep -c '^>')
-    bases=$(gzip -cdf "$file" | grep -v '^>' | tr -cd 'ACGTNacgtn' | wc -c)
+    bases=$(bases_of "$name")
     "$qarn" -d blast -S 0 -O 0 "$file" 2>/dev/null | awk -F '\t' -v g="$name" -v r="$records" -v b="$bases" '
       $1 == $2 && $7 == $9 && $8 == $10 { next }
       { n++
