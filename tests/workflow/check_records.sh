@@ -64,7 +64,8 @@ done
 
 # Names in PAF: records long enough for qarn to align each with itself.
 record() { printf '%b\n' "$1"; sed -n "$2,$(($2 + 2))p" "$source/examples/MT-human.fa"; }
-{ record '>lam\tlambda phage' 2; record '>plain' 50; record '>crlf\r' 100; } >named.fa
+{ record '>lam\tlambda phage' 2; record '>plain' 50; record '>crlf\r' 100; record '> human mito' 150
+  record '>' 200; record '>\t \tx y' 250; } >named.fa
 python3 "$genomes" records named.fa records.tsv
 "$qarn" -d paf -S 0 named.fa named.fa 2>/dev/null | cut -f 1 | uniq >qarn.names
 cut -f 1 records.tsv | cmp -s qarn.names - || { echo "named.fa: PAF names differ"; cat qarn.names records.tsv; fail=1; }

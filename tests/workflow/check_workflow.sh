@@ -3,10 +3,10 @@
 # gzip file of two records that is split into one job per record, one gzip
 # and one plain file of one record each, whose header holds a tab). Its
 # joined reports must equal direct qarn runs byte for byte (every
-# alignment, -O 0; the one-to-one set of each pair, --one-to-one), and its
-# tables must equal what awk computes from direct qarn runs in BLAST tabular
-# form and from the one-to-one PAF reports. A folder with a corrupt genome
-# stops the workflow with one line.
+# alignment, -O 0; the one-to-one set of each pair, --join --one-to-one),
+# and its tables must equal what awk computes from direct qarn runs in BLAST
+# tabular form and from the one-to-one PAF reports. A folder with a corrupt
+# genome stops the workflow with one line.
 # Arguments: qarn, qarn-dotplot, source folder.
 set -u
 source "$(dirname "$0")/../support/peers.sh"
@@ -57,7 +57,7 @@ for i in 0 1 2; do
     files=("$(file_of "$q")")
     [ "$q" = "$s" ] || files+=("$(file_of "$s")")
     kinds=("alignments/$q/$s.paf|-d paf" "alignments/$q/$s.light|-d 3" "alignments/$q/$s.blast|-d blast")
-    [ "$q" = "$s" ] || kinds+=("one-to-one/$q/$s.paf|-d paf --one-to-one")
+    [ "$q" = "$s" ] || kinds+=("one-to-one/$q/$s.paf|-d paf --join --one-to-one")
     for kind in "${kinds[@]}"; do
       report=${kind%%|*} options=${kind#*|}
       "$qarn" $options -S 0 -O 0 "${files[@]}" >"$work/direct" 2>/dev/null
@@ -92,7 +92,7 @@ bases_of() { gzip -cdf "$(file_of "$1")" | grep -v '^>' | tr -cd 'ACGTNacgtn' | 
       | awk -F '\t' '
           { n++; columns += $4; identical += $3 * $4; if ($4 > longest) longest = $4 }
           END { printf "%d\t%d\t%.3f\t%d", n, columns, identical / columns, longest }')
-    one=$("$qarn" -d paf --one-to-one -S 0 -O 0 "$(file_of "$q")" "$(file_of "$s")" 2>/dev/null \
+    one=$("$qarn" -d paf --join --one-to-one -S 0 -O 0 "$(file_of "$q")" "$(file_of "$s")" 2>/dev/null \
       | awk -F '\t' -v qb="$(bases_of "$q")" -v sb="$(bases_of "$s")" '
           { n++; matches += $10; columns += $11
             for (p = $3; p < $4; p++) on_query[$1, p] = 1
