@@ -422,11 +422,20 @@ void Scan(FeatureAssemble &job, const ScanShape &shape, Rule rule, HandOffAt han
     ScanWindows(job, shape.scanned, shape.n, shape.windows, rule, hand_off);
 }
 
+// The key index of the job's search: by the job's partner feed when it has
+// one, else by the job's thread.
+void BuildIndexOfJob(FeatureAssemble &job, QueryIndex *index, const char *indexed, int n) {
+  if (job.partner_feed)
+    job.partner_feed->build_index(job.partner_feed->context, index, indexed, n);
+  else
+    BuildQueryIndex(index, indexed, n);
+}
+
 // One pass of the single-sequence search over its n letters.
 void ScanOneSequence(const char *indexed, const char *scanned, int n, FeatureAssemble &job, bool reverse,
                      QueryIndex &index) {
   const int L = n - gp_seeds_span_min + 1;
-  BuildQueryIndex(&index, indexed, n);
+  BuildIndexOfJob(job, &index, indexed, n);
   StartSeedWorkspace(&job, &index, reverse ? L : 0, !reverse);
   const ScanShape shape{scanned, n, L, reverse ? HitRule::kSelfReverse : HitRule::kSelfForward,
                         job.diagonal_offset, &index};
@@ -450,11 +459,13 @@ int AssembleOneSequence(const char *indexed, const char *scanned, int n, Feature
 
 }  // namespace
 
+void BuildPatternIndex(QueryIndex *index, const char *indexed, int n, int p) {
+  CreateKeyList(indexed, n, &index->first[p], &index->list[p], p);
+  index->present[p] = PresentKeys(index->first[p], p);
+}
+
 void BuildQueryIndex(QueryIndex *index, const char *indexed, int n) {
-  for (int p = 0; p < gp_nb_seeds; p++) {
-    CreateKeyList(indexed, n, &index->first[p], &index->list[p], p);
-    index->present[p] = PresentKeys(index->first[p], p);
-  }
+  for (int p = 0; p < gp_nb_seeds; p++) BuildPatternIndex(index, indexed, n, p);
 }
 
 void FreeQueryIndex(QueryIndex *index) {
@@ -588,7 +599,7 @@ int MultiAssemble_Double(const char *query, int q, const char *text, int text_si
                          FeatureAssemble *job) {
   QueryIndex index{};
   try {
-    BuildQueryIndex(&index, query, q);
+    BuildIndexOfJob(*job, &index, query, q);
     StartSeedWorkspace(job, &index, q - gp_seeds_span_min + 1, false);
     int before = 0;  // lengths of the records already scanned
     for (int r = 0; r < nb_chunks; r++) {

@@ -48,8 +48,11 @@ struct ScanShape {
 // windows (block b: windows b x length ..); take waits for block b's
 // events, release gives them back; finish ends the scan's searches (also
 // after a scan ended early). take throws again what ended a search early.
+// build_index builds the key index of the search (BuildQueryIndex), its
+// patterns side by side.
 struct PartnerFeed {
   void *context;
+  void (*build_index)(void *context, QueryIndex *index, const char *indexed, int n);
   int (*start)(void *context, const ScanShape *shape);
   const HitEvents *(*take)(void *context, int block);
   void (*release)(void *context, int block);
@@ -87,6 +90,8 @@ int MultiAssemble_Double(const char *query, int q, const char *text, int text_si
 // several workspaces.
 // Builds the key index of every pattern over indexed[0 .. n) / releases it.
 void BuildQueryIndex(QueryIndex *index, const char *indexed, int n);
+// The key index of pattern p alone (the patterns' indexes are independent).
+void BuildPatternIndex(QueryIndex *index, const char *indexed, int n, int p);
 void FreeQueryIndex(QueryIndex *index);
 // Gives the job its seed-assembly workspace over index (tables, key
 // streams, hit queue, empty tuple-list chain) with the diagonal offset and

@@ -18,6 +18,61 @@ int BlockLength(int windows, int nb_members) {
   return length;
 }
 
+// One pattern's key index, in a thread of its own.
+struct PatternTask {
+  QueryIndex *index;
+  const char *indexed;
+  int n, p;
+  bool failed = false;
+  int fatal_status = 0;
+  bool started = false;
+  pthread_t thread;
+};
+
+void *RunPatternTask(void *arg) {
+  PatternTask &t = *static_cast<PatternTask *>(arg);
+  try {
+    BuildPatternIndex(t.index, t.indexed, t.n, t.p);
+  } catch (const FatalExit &e) {
+    t.failed = true;
+    t.fatal_status = e.status;
+  }
+  return nullptr;
+}
+
+// The first pattern's index in this thread, every other one in a thread
+// of its own (in this one when no thread can be had: the index is the same).
+void BuildIndex(void *, QueryIndex *index, const char *indexed, int n) {
+  std::vector<PatternTask> tasks(size_t(std::max(gp_nb_seeds - 1, 0)));
+  for (size_t k = 0; k < tasks.size(); k++) {
+    PatternTask &t = tasks[k];
+    t.index = index;
+    t.indexed = indexed;
+    t.n = n;
+    t.p = int(k) + 1;
+    t.started = pthread_create(&t.thread, nullptr, RunPatternTask, &t) == 0;
+  }
+  bool failed = false;
+  int status = 0;
+  try {
+    if (gp_nb_seeds > 0) BuildPatternIndex(index, indexed, n, 0);
+  } catch (const FatalExit &e) {
+    failed = true;
+    status = e.status;
+  }
+  for (PatternTask &t : tasks) {
+    if (t.started)
+      pthread_join(t.thread, nullptr);
+    else if (!failed)
+      RunPatternTask(&t);
+    if (t.failed && !failed) {
+      failed = true;
+      status = t.fatal_status;
+    }
+  }
+  if (failed) throw FatalExit{status};
+}
+
 int Start(void *context, const ScanShape *shape) {
   ScanCrew &c = *static_cast<ScanCrew *>(context);
   std::lock_guard<std::mutex> lock(c.mutex);
@@ -34,13 +89,49 @@ int Start(void *context, const ScanShape *shape) {
   return c.block_length;
 }
 
+// Searches the block into its slot with workspace w, the lock released
+// meanwhile; false when the search ended by FatalExit (the crew has failed).
+bool SearchTaken(ScanCrew &c, FeatureAssemble &w, int block, std::unique_lock<std::mutex> &lock) {
+  ScanCrewSlot &slot = c.slots[size_t(block) % c.slots.size()];
+  const ScanShape shape = c.shape;
+  const int start = block * c.block_length, end = std::min(shape.windows, start + c.block_length);
+  c.next_block = block + 1;
+  c.busy++;
+  lock.unlock();
+  try {
+    SearchPartnersOfBlock(&w, shape, start, end, &slot.found);
+  } catch (const FatalExit &e) {
+    lock.lock();
+    c.busy--;
+    c.failed = true;
+    c.fatal_status = e.status;
+    c.wake.notify_all();
+    return false;
+  }
+  lock.lock();
+  c.busy--;
+  slot.block = block;
+  slot.ready = true;
+  c.wake.notify_all();
+  return true;
+}
+
+// The scan's thread waits for the block; while it is not ready, the
+// thread searches the next block no member has taken yet, if the ring has
+// room for it, rather than wait.
 const HitEvents *Take(void *context, int block) {
   ScanCrew &c = *static_cast<ScanCrew *>(context);
   ScanCrewSlot &slot = c.slots[size_t(block) % c.slots.size()];
   std::unique_lock<std::mutex> lock(c.mutex);
-  c.wake.wait(lock, [&] { return (slot.ready && slot.block == block) || c.failed; });
-  if (c.failed) throw FatalExit{c.fatal_status};
-  return &slot.found;
+  auto can_take = [&c] { return c.next_block < c.nb_blocks && c.next_block < c.released + int(c.slots.size()); };
+  for (;;) {
+    if (c.failed) throw FatalExit{c.fatal_status};
+    if (slot.ready && slot.block == block) return &slot.found;
+    if (can_take())
+      SearchTaken(c, c.own, c.next_block, lock);
+    else
+      c.wake.wait(lock, [&] { return (slot.ready && slot.block == block) || c.failed || can_take(); });
+  }
 }
 
 void Release(void *context, int block) {
@@ -70,27 +161,7 @@ void SearchBlocks(ScanCrewMember &m) {
              (c.scanning && c.next_block < c.nb_blocks && c.next_block < c.released + int(c.slots.size()));
     });
     if (c.closing || c.failed) return;
-    const int block = c.next_block++;
-    ScanCrewSlot &slot = c.slots[size_t(block) % c.slots.size()];
-    const ScanShape shape = c.shape;
-    const int start = block * c.block_length, end = std::min(shape.windows, start + c.block_length);
-    c.busy++;
-    lock.unlock();
-    try {
-      SearchPartnersOfBlock(&m.workspace, shape, start, end, &slot.found);
-    } catch (const FatalExit &e) {
-      lock.lock();
-      c.busy--;
-      c.failed = true;
-      c.fatal_status = e.status;
-      c.wake.notify_all();
-      return;
-    }
-    lock.lock();
-    c.busy--;
-    slot.block = block;
-    slot.ready = true;
-    c.wake.notify_all();
+    if (!SearchTaken(c, m.workspace, c.next_block, lock)) return;
   }
 }
 
@@ -117,6 +188,7 @@ void JoinMembers(ScanCrew &c) {
 
 void ReleaseCrew(ScanCrew &c) {
   for (ScanCrewMember &m : c.members) EndPartnerWorkspace(&m.workspace);
+  EndPartnerWorkspace(&c.own);
   for (ScanCrewSlot &slot : c.slots) FreeHitEvents(&slot.found);
   c.members.clear();
   c.slots.clear();
@@ -135,6 +207,8 @@ void StartScanCrew(ScanCrew *crew, FeatureAssemble *job, int nb_threads) {
     InitFeatureAssemble(&m.workspace);
     StartPartnerWorkspace(&m.workspace);
   }
+  InitFeatureAssemble(&c.own);
+  StartPartnerWorkspace(&c.own);
   for (ScanCrewMember &m : c.members) {
     if (pthread_create(&m.thread, nullptr, RunMember, &m) != 0) {
       JoinMembers(c);
@@ -143,7 +217,7 @@ void StartScanCrew(ScanCrew *crew, FeatureAssemble *job, int nb_threads) {
     }
     m.started = true;
   }
-  c.feed = PartnerFeed{&c, Start, Take, Release, Finish};
+  c.feed = PartnerFeed{&c, BuildIndex, Start, Take, Release, Finish};
   job->partner_feed = &c.feed;
 }
 

@@ -9,7 +9,8 @@
 // workspaces and a ring of block buffers; its mutex guards the ring and the
 // block counters: a member fills a taken block's buffer outside the lock
 // and marks it ready under it, the job's thread reads a ready buffer until
-// it releases it.
+// it releases it. While the block it needs is not ready, the job's thread
+// searches blocks itself.
 #ifndef QARN_DRIVER_SCAN_CREW_H
 #define QARN_DRIVER_SCAN_CREW_H
 
@@ -26,7 +27,7 @@ struct ScanCrew;
 
 struct ScanCrewMember {
   ScanCrew *crew = nullptr;
-  FeatureAssemble workspace;  // key streams and last-hit table of the searches
+  FeatureAssemble workspace{};  // key streams and last-hit table of the searches
   double cpu_seconds = 0.0;   // the thread's CPU time, once it has ended
   bool started = false;
   pthread_t thread;
@@ -42,6 +43,7 @@ struct ScanCrew {
   PartnerFeed feed;                      // what the job's scans call
   std::vector<ScanCrewMember> members;   // sized before any thread starts
   std::vector<ScanCrewSlot> slots;       // block b lives in slot b % size
+  FeatureAssemble own{};                 // the workspace of the blocks the scan's thread searches itself
   std::mutex mutex;
   std::condition_variable wake;          // a block taken, ready or released, a scan begun or closed
   // ---- under mutex ----

@@ -542,7 +542,7 @@ InlineFeed *MakeInlineFeed(int length) {
   InitFeatureAssemble(&f->workspace);
   StartPartnerWorkspace(&f->workspace);
   f->feed = PartnerFeed{
-      f,
+      f, [](void *, QueryIndex *index, const char *indexed, int n) { BuildQueryIndex(index, indexed, n); },
       [](void *c, const ScanShape *shape) {
         static_cast<InlineFeed *>(c)->shape = *shape;
         return static_cast<InlineFeed *>(c)->length;
