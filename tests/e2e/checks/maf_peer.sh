@@ -95,5 +95,24 @@ check() {  # check <files...>
 }
 check "$fixtures/formats_query.fa" "$fixtures/formats_subject.fa"
 check "$examples/repeats.fa"
+
+# The header's scoring, worked out from the presets and options: a gap of k
+# letters costs open + (k - 1) extend, which LAST writes a + b k; the A row
+# of the matrix holds A against A, C, G (a transition) and T.
+scoring() {
+  "$qarn" -d maf "$@" "$fixtures/formats_query.fa" "$fixtures/formats_subject.fa" 2>/dev/null |
+    sed -n 's/^# a=\([0-9-]*\) b=\([0-9-]*\) A=.*/\1 \2/p; s/^# A  *\([0-9-]*\)  *\([0-9-]*\)  *\([0-9-]*\)  *\([0-9-]*\)$/\1 \2 \3 \4/p' |
+    tr "\n" " "
+}
+while read -r expected options; do
+  # shellcheck disable=SC2086
+  got=$(scoring $options | tr ' ' ',')
+  [ "$got" = "$expected," ] || { echo "MAF header scoring of $options: $got, not $expected"; fail=1; }
+done <<'ROWS'
+12,4,3,-4,-1,-4 -M 3
+6,2,1,-3,-2,-3 -M 0
+5,2,3,-4,-1,-4 -G 7,2
+12,4,2,-3,-3,-3 -C 2,-3,-3,-3
+ROWS
 check "$examples/MT-human.fa" "$examples/MT-orang.fa"
 exit $fail
