@@ -68,6 +68,8 @@ qarn::Options OptionsFrom(const py::kwargs &keywords) {
     else if (key == "threads") o.threads = value.cast<int>();
     else if (key == "eqx") o.eqx = value.cast<bool>();
     else if (key == "cs") o.cs = value.cast<int>();
+    else if (key == "join") o.join = value.cast<bool>();
+    else if (key == "one_to_one") o.one_to_one = value.cast<int>();
     else if (key == "progress") {
       if (!value.is_none()) o.progress = ProgressCallback(value.cast<py::function>());
     } else
@@ -243,7 +245,7 @@ PYBIND11_MODULE(qarn, m) {
                             "alpha, indels, mutations, minimum_score_seeds, matrix, tandems, xdrop, nb_output, "
                             "gaps=(open, extend), costs=(match, transition, transversion, other), window_min, "
                             "window_max, window, expectation, lambda_k=(lambda, K), reverse, patterns, entropy, "
-                            "hash_size, hash_elements, threads, eqx, cs, and progress, a callable taking "
+                            "hash_size, hash_elements, threads, eqx, cs, join, one_to_one, and progress, a callable taking "
                             "(strand, fraction). A value the program refuses raises qarn.Error when a search "
                             "starts.")
       .def(py::init([](const py::kwargs &keywords) { return qarn::Aligner(OptionsFrom(keywords)); }))

@@ -72,6 +72,10 @@ struct Options {
   int threads = 2;                         // -t, --threads: threads of one search (1..64)
   bool eqx = false;                        // --eqx: Alignment::paf's CIGAR with = and X in place of M
   int cs = 0;                              // --cs: Alignment::paf's cs:Z: tag, 0 none, 1 short, 2 long
+  bool join = false;                       // --join: overlapping colinear pieces joined into one
+  // --one-to-one: 0 off, 1 each base in at most one alignment, 2 that set
+  // and then every other alignment, marked secondary (--one-to-one-all).
+  int one_to_one = 0;
   // Progress of a search: strand (0 forward, 1 reverse complement) and the
   // fraction of its scan done, each time it rises by a step of the
   // program's progress dots; called from one of the search's threads, one

@@ -31,6 +31,7 @@ def report_figure(report, label):
         ("MT-human.fa", "MT-orang.fa", 0, [], {}),
         ("MT-human.fa", "MT-orang.fa", 0, ["-X", "40", "-m", "20", "-t", "3"], dict(xdrop=40, mutations=20, threads=3)),
         ("multi_query.fa", "multi_subject.fa", 0, ["-t", "4"], dict(threads=4)),
+        ("MT-human.fa", "MT-orang.fa", 0, ["--one-to-one-all", "--eqx"], dict(one_to_one=2, eqx=True)),
         ("formats_query.fa", "formats_subject.fa", None, [], {}),
         ("repeats.fa", None, 0, ["-C", "2,-3,-3", "-G", "5,2", "-O", "1"], dict(costs=(2, -3, -3), gaps=(5, 2), nb_output=1)),
     ],
@@ -48,6 +49,7 @@ def test_results_equal_the_programs_paf_report(program, examples, fixtures, quer
     result = qarn.Aligner(**options).align(sets[0], sets[1] if subject else None, record=record)
     assert result.to_paf() == paf
     assert "".join(a.to_paf() + "\n" for a in result) == paf
+    assert [a.secondary for a in result] == ["tp:A:S" in line for line in paf.splitlines()]
     last = result.statistics[-1]
     assert str(last.rho) == report_figure(report, "rho")
     assert str(last.delta) == report_figure(report, "delta")

@@ -77,6 +77,10 @@ std::vector<std::string> OptionArguments(const qarn::Options &o, bool all) {
   if (o.eqx) words.push_back("--eqx");
   if (o.cs == 1 || o.cs == 2) words.push_back(o.cs == 1 ? "--cs" : "--cs=long");
   if (o.cs < 0 || o.cs > 2) throw qarn::Error("\"--cs\" takes 0 (none), 1 (short) or 2 (long)", 255);
+  if (o.join) words.push_back("--join");
+  if (o.one_to_one == 1 || o.one_to_one == 2) words.push_back(o.one_to_one == 1 ? "--one-to-one" : "--one-to-one-all");
+  if (o.one_to_one < 0 || o.one_to_one > 2)
+    throw qarn::Error("\"--one-to-one\" takes 0 (off), 1 (the set) or 2 (the set, then the others)", 255);
   return words;
 }
 

@@ -127,6 +127,8 @@ std::vector<Case> Cases() {
       {"formats_query.fa", "formats_subject.fa", 1, {"-r", "0", "-X", "40"},
        With([](qarn::Options &o) { o.reverse = 0, o.xdrop = 40; })},
       {"repeats.fa", nullptr, 0, {"-t", "1"}, With([](qarn::Options &o) { o.threads = 1; })},
+      {"MT-human.fa", "MT-orang.fa", 0, {"--join", "--one-to-one-all"},
+       With([](qarn::Options &o) { o.join = true, o.one_to_one = 2; })},
       {"MT-human.fa", "MT-orang.fa", 0, {"--preset", "fast", "-m", "20", "--eqx", "--cs=long"},
        With([](qarn::Options &o) { o.preset = "fast", o.mutations = 20, o.eqx = true, o.cs = 2; })},
       {"repeats.fa", nullptr, 0, {"-C", "2,-3,-3", "-G", "5,2", "-p", "##_##@##,###_#@###", "-O", "1"},
