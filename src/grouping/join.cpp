@@ -24,11 +24,13 @@ long long DiagonalAt(const MA *a, int q) {
   return d;
 }
 
-// b lies inside a on both sequences, starting or ending on a's diagonal.
+// b lies inside a on both sequences, starting, ending or anchored on a's
+// diagonal (its first tuple on the diagonal of a's tuple there).
 bool Inside(const MA *a, const MA *b) {
-  return b->query_end <= a->query_end && b->subject_end <= a->subject_end &&
-         (WithinShift(DiagonalAt(a, b->query_start), StartDiagonal(b)) ||
-          WithinShift(DiagonalAt(a, b->query_end), EndDiagonal(b)));
+  if (b->query_end > a->query_end || b->subject_end > a->subject_end) return false;
+  if (b->tuples && WithinShift(DiagonalAt(a, TupleQueryStart(b->tuples)), TupleDiagonal(b->tuples))) return true;
+  return WithinShift(DiagonalAt(a, b->query_start), StartDiagonal(b)) ||
+         WithinShift(DiagonalAt(a, b->query_end), EndDiagonal(b));
 }
 
 struct Sequences {
@@ -113,13 +115,20 @@ bool JoinThrough(MA *a, MA *b, const Junction &j, const JoinSides &sides) {
   const Sequences seq = SequencesOf(sides, a);
   if (alignment_SG_drop(seq.query, xq, cq - xq, seq.subject, xs, cs - xs) > gp_xdrop) return false;
 
+  // The search re-scores forward alignments only: a reverse-strand piece
+  // is compared by its own path score.
+  MA piece_a = *a, piece_b = *b;
+  if (a->strand == 1) {
+    alignment_SG_score_on_MA(seq.query, seq.subject, &piece_a, 0);
+    alignment_SG_score_on_MA(seq.query, seq.subject, &piece_b, 0);
+  }
   const MA before = *a;
   Apply(j, 1);
   j.a_last->next = j.b_first;
   a->query_end = b->query_end;
   a->subject_end = b->subject_end;
   alignment_SG_score_on_MA(seq.query, seq.subject, a, 0);
-  if (a->blastscore <= before.blastscore || a->blastscore <= b->blastscore) {
+  if (a->blastscore <= piece_a.blastscore || a->blastscore <= piece_b.blastscore) {
     Apply(j, -1);
     j.a_last->next = j.a_dropped;
     *a = before;
@@ -145,7 +154,10 @@ bool Precedes(const MA *a, const MA *b) {
   if (a->strand != b->strand) return a->strand < b->strand;
   if (a->chunk != b->chunk) return a->chunk < b->chunk;
   if (a->query_start != b->query_start) return a->query_start < b->query_start;
-  return a->subject_start < b->subject_start;
+  if (a->subject_start != b->subject_start) return a->subject_start < b->subject_start;
+  // from one start, the longer first: it may hold the shorter
+  if (a->query_end != b->query_end) return a->query_end > b->query_end;
+  return a->subject_end > b->subject_end;
 }
 
 bool SameRun(const MA *a, const MA *b) { return a->strand == b->strand && a->chunk == b->chunk; }

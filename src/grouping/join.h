@@ -11,8 +11,8 @@
 // tuple; the junction between them is aligned exactly with the run's
 // scores and must pass the X-drop rule; the joined alignment is re-scored
 // from its path and replaces A only if it scores above both pieces. A piece
-// inside another on both sequences that starts or ends on its diagonal is
-// absorbed by it.
+// inside another on both sequences that starts, ends or is anchored on its
+// diagonal is absorbed by it.
 #ifndef QARN_GROUPING_JOIN_H
 #define QARN_GROUPING_JOIN_H
 

@@ -64,6 +64,7 @@ TEST_F(JoinTest, PieceInsideAnotherIsAbsorbed) {
   Add(0, 0, 600, 600);
   Add(100, 100, 300, 300);
   Add(100, 100, 300, 300, 0, 1);  // on the other record: kept
+  Add(0, 0, 200, 200);  // from the same start as the whole one, before it in the list
   Join();
   EXPECT_EQ(Made(), (Boxes{{0, 0, 600, 600, 1800}, {100, 100, 300, 300, 600}}));
 }
