@@ -41,8 +41,10 @@ extern int gp_win_mul;              // -w grouping window coefficient, 0 = off
 extern int gp_hash_size;            // -Hsize buckets of the diagonal tables
 extern int gp_hash_element;         // -Helem elements of the diagonal tables
 extern int gp_cost_match;           // -C score of identical pairs
-extern int gp_cost_mismatch;        // -C score of same-parity (transition) pairs
-extern int gp_cost_transition;      // -C score of different-parity pairs
+// The names of the next two are inherited and misleading: gp_cost_mismatch
+// holds the transition score, gp_cost_transition the transversion score.
+extern int gp_cost_mismatch;        // -C 2nd value: score of same-parity (transition) pairs
+extern int gp_cost_transition;      // -C 3rd value: score of different-parity (transversion) pairs
 extern int gp_cost_other;           // -C score of pairs with a code above 5
 extern int gp_cost_gap_opened;      // -G gap opening cost
 extern int gp_cost_gap_continued;   // -G gap extension cost
@@ -73,7 +75,11 @@ extern int gp_cost_max_substitution_matrix;       // largest |score| entered
 extern int gp_rho_stat, gp_delta_stat;            // chaining bounds
 extern int gp_minscore;                           // minimal alignment score
 
-// ---- preset tables: {match, transition, mismatch, other}, {open, extend} ----
+// ---- preset tables, one row per -M value ----
+// SUBMATRIXTABLE row: {match, transversion, transition, other}: entry 1
+// goes to gp_cost_transition and entry 2 to gp_cost_mismatch, which hold
+// the transversion and the transition score despite their names.
+// INDELSTABLE row: {open, extend}.
 extern const int SUBMATRIXTABLE[4][4];
 extern const int INDELSTABLE[4][2];
 
