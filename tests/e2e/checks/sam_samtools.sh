@@ -70,4 +70,11 @@ check "--eqx --cs" "$fixtures/formats_query.fa" "$fixtures/formats_subject.fa"
 check "" "$fixtures/multi_query.fa" "$fixtures/multi_subject.fa"
 check "--cs=long" "$examples/MT-human.fa" "$examples/MT-orang.fa"
 check "" "$examples/repeats.fa"
+# Alignments outside the one-to-one set are secondary (flag 256), one to a
+# tp:A:S line of PAF.
+check "--one-to-one-all" "$examples/MT-human.fa" "$examples/MT-orang.fa"
+secondary=$(awk -F'\t' '!/^@/ && int($2 / 256) % 2 == 1' "$work/report.sam" | wc -l)
+"$qarn" -S 0 -d paf --one-to-one-all "$examples/MT-human.fa" "$examples/MT-orang.fa" 2>/dev/null >"$work/report.paf"
+[ "$secondary" -gt 0 ] && [ "$secondary" = "$(grep -c 'tp:A:S' "$work/report.paf")" ] ||
+  { echo "$secondary lines of flag 256 for the tp:A:S lines of PAF"; fail=1; }
 exit $fail
