@@ -269,6 +269,7 @@ const unsigned char *ReadFastqQuality(FastaParse *f, const unsigned char *p, con
 
 // Between records: empty lines are skipped, '@' opens the next record.
 const unsigned char *ReadFastqBetween(FastaParse *f, const unsigned char *p) {
+  if (*p == 0) RefuseNul(f);
   if (*p == '\n' || *p == '\r' || *p == ' ' || *p == '\t') {
     f->line_start = *p == '\n';
     return p + 1;
@@ -295,6 +296,7 @@ const unsigned char *ReadFastq(FastaParse *f, const unsigned char *p, const unsi
     case FastqPart::kSequence: return ReadFastqSequence(f, p, end);
     case FastqPart::kPlus: {
       const unsigned char *stop = LineEnd(p, end);
+      if (memchr(p, 0, size_t(stop - p))) RefuseNul(f);
       if (stop < end) f->part = f->bases == 0 ? FastqPart::kBetween : FastqPart::kQuality;
       return EndLine(f, stop, end);
     }

@@ -60,8 +60,11 @@ done <<'TABLE'
 # a line after a complete record that does not open the next one
 @r1\nACGT\n+\nII\nII\nII\n	a malformed FASTQ file: record 1 ("r1") is followed by a line that does not start with "@"
 @r1\nACGT\n+\nIIII\n>r2\nACGT\n	a malformed FASTQ file: record 1 ("r1") is followed by a line that does not start with "@"
-# no base at all; a NUL byte
+@r1\nACGT\n+\nIIII\n @r2\nAC\n+\nII\n	a malformed FASTQ file: record 1 ("r1") is followed by a line that does not start with "@"
+# no base at all; a NUL byte in a sequence line, the "+" line or between records
 @r1\n\n+\n\n@r2\n--..\n+\nIIII\n	empty
 @r1\nAC\0GT\n+\nIIIII\n	not a FASTQ file
+@r1\nAC\n+r1\0\nII\n	not a FASTQ file
+@r1\nAC\n+\nII\n\0\n@r2\nAC\n+\nII\n	not a FASTQ file
 TABLE
 exit $fail
