@@ -32,6 +32,9 @@ for page in qarn qarn-dotplot; do
   gzip -dc "$prefix/share/man/man1/$page.1.gz" >"$work/$page.1"
   sed "s#@QARN_DOCDIR@#$prefix/share/doc/qarn#g" "$src/man/$page.1" | cmp - "$work/$page.1" ||
     { echo "the installed $page.1 does not name $prefix/share/doc/qarn"; exit 1; }
+  # A folder written into the source page would pass the comparison above.
+  grep -q "$prefix/share/doc/qarn" "$work/$page.1" || { echo "$page.1 names no folder of $prefix"; exit 1; }
+  if grep -n '/usr/' "$work/$page.1"; then echo "$page.1 names /usr, not $prefix"; exit 1; fi
   for path in $(grep -o "$prefix/[^ )]*" "$work/$page.1"); do
     [ -e "$path" ] || { echo "$page.1 names $path, which is not installed"; exit 1; }
   done
