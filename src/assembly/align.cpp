@@ -181,8 +181,3 @@ int AlignAndFreeTable(const char *query, int query_size, const char *subject, in
   if (aligning) LapStageClock(job, &job->clock_align);
   return 0;
 }
-
-int AlignAndFree(const char *query, int query_size, const char *subject, int subject_size, int final_flag,
-                 int chunk, FeatureAssemble *job) {
-  return AlignAndFreeTable(query, query_size, subject, subject_size, final_flag, chunk, job, nullptr);
-}

@@ -11,8 +11,6 @@ struct FeatureAssemble;
 struct TupleList;
 struct HashDiag;
 
-int AlignAndFree(const char *query, int query_size, const char *subject, int subject_size, int final_flag,
-                 int chunk, FeatureAssemble *job);
 int AlignTuples(TupleList *tl, const char *query, int query_size, const char *subject, int subject_size,
                 int chunk, FeatureAssemble *job);
 
@@ -20,13 +18,15 @@ int AlignTuples(TupleList *tl, const char *query, int query_size, const char *su
 // reference): seed assembly treats it as absent.
 constexpr intptr_t kStaleTuple = 0;
 
-// AlignAndFree for seed assembly (a job with hand_over set gives each list
-// that would be aligned to it instead): before a complete list is aligned and
+// The hand-off of seed assembly: aligns the job's complete tuple lists heavy
+// enough in seed weight (or, when the job has hand_over set, gives each list
+// that would be aligned to it instead) and releases them, every list with
+// final_flag. Before a complete list is aligned and
 // released, every entry of tuple_table that names one of its tuples gets
 // the value kStaleTuple in place. The entry keeps its pool element and its
 // place in the recycling order, exactly as if it still named the tuple, so
 // which diagonals the full pool forgets does not depend on hand-offs.
-// tuple_table may be null (then it is exactly AlignAndFree).
+// tuple_table may be null (no table to keep in step).
 int AlignAndFreeTable(const char *query, int query_size, const char *subject, int subject_size,
                       int final_flag, int chunk, FeatureAssemble *job, HashDiag *tuple_table);
 

@@ -66,6 +66,8 @@ HashDiag initHash(int nb_buckets, int nb_elements);
 int putHashOneDiagValue(HashDiag *t, int diagonal, intptr_t value);
 inline intptr_t getHashValue(HashDiag *t, int diagonal);
 inline intptr_t getHashValueMin(HashDiag *t, int diagonal, int min_diagonal);
+// Test and benchmark support (the engine asks HashFind): 1 when the diagonal
+// has an element, -1 otherwise.
 inline int existHashDiag(HashDiag *t, int diagonal);
 inline int delHash(HashDiag *t, int diagonal);
 int resetHash(HashDiag *t);

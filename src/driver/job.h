@@ -50,7 +50,6 @@ struct PendingHit {
 struct FeatureAssemble {
   // ---- inputs, set by the driver before the job starts ----
   char *query;                          // first letter of the selected query record
-  int nb_query_chunks;                  // query records
   int query_size;                       // length of the selected query record
   char **text_chunkname;                // subject record names
   int nb_text_chunks;                   // subject records

@@ -79,7 +79,6 @@ bool UsesTwoSequenceAssembly() { return gp_nbfiles == 2 || gp_nb_query_chunks > 
 
 void FillJobInputs(FeatureAssemble *job, const QuerySelection &selection, int strand) {
   job->query = selection.query;
-  job->nb_query_chunks = gp_nb_query_chunks;
   job->query_size = selection.size;
   job->text_chunkname = gp_text_chunkname;
   job->nb_text_chunks = gp_nb_text_chunks;

@@ -89,7 +89,6 @@ void OpenStrand(Worker &w, int k) {
   FeatureAssemble &ws = w.workspace;
   const FeatureAssemble &job = *share.job;
   ws.query = job.query;
-  ws.nb_query_chunks = job.nb_query_chunks;
   ws.query_size = job.query_size;
   ws.text_chunkname = job.text_chunkname;
   ws.nb_text_chunks = job.nb_text_chunks;

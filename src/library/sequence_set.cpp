@@ -12,7 +12,6 @@
 #include "driver/fatal.h"
 #include "driver/global_var.h"
 #include "input/fasta.h"
-#include "input/reader.h"
 #include "library/session.h"
 
 using qarn::SequenceSet;
@@ -80,12 +79,14 @@ namespace qarn {
 SequenceSet::SequenceSet(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
 
 SequenceSet SequenceSet::read(const std::string &path) {
-  auto open_file = [&] {
-    const int fd = OpenInput(path.c_str());
-    if (fd < 0) UnableToOpen(path.c_str(), errno);
-    return fd;
-  };
-  return SequenceSet(ReadCoded(open_file, path, path));
+  auto data = std::make_shared<Data>();
+  data->source = path;
+  RunInSession([&] {
+    CreateData(path.c_str(), &data->codes, &data->length, &data->nb_records, &data->names, &data->sizes,
+               &data->starts);
+    return 0;
+  });
+  return SequenceSet(data);
 }
 
 SequenceSet SequenceSet::from_records(const std::vector<Record> &records) {

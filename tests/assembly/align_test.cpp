@@ -115,7 +115,7 @@ TEST_F(AlignTest, YoungListsWaitAndTheEighthStopsTheHandOff) {
   TupleList *y = young();
   complete();
   complete();
-  AlignAndFree(nullptr, 0, nullptr, 0, 0, 0, &job);
+  AlignAndFreeTable(nullptr, 0, nullptr, 0, 0, 0, &job, nullptr);
   EXPECT_EQ(ChainLength(), 1);
   EXPECT_EQ(job.first_tl->next, y);
   EXPECT_EQ(job.last_tl, y);
@@ -123,25 +123,25 @@ TEST_F(AlignTest, YoungListsWaitAndTheEighthStopsTheHandOff) {
   // Seven young lists in all: the complete one after them is still taken.
   for (int k = 0; k < 6; k++) young();
   complete();
-  AlignAndFree(nullptr, 0, nullptr, 0, 0, 0, &job);
+  AlignAndFreeTable(nullptr, 0, nullptr, 0, 0, 0, &job, nullptr);
   EXPECT_EQ(ChainLength(), 7);
 
   // The eighth young list ends the walk: the complete list after it stays.
   young();
   TupleList *waiting = complete();
-  AlignAndFree(nullptr, 0, nullptr, 0, 0, 0, &job);
+  AlignAndFreeTable(nullptr, 0, nullptr, 0, 0, 0, &job, nullptr);
   EXPECT_EQ(ChainLength(), 9);
   EXPECT_EQ(job.last_tl, waiting);
   EXPECT_EQ(job.nb_chains_tested, 0);
 
   // The final hand-off takes every list and leaves the head only.
-  AlignAndFree(nullptr, 0, nullptr, 0, 1, 0, &job);
+  AlignAndFreeTable(nullptr, 0, nullptr, 0, 1, 0, &job, nullptr);
   EXPECT_EQ(ChainLength(), 0);
   EXPECT_EQ(job.last_tl, job.first_tl);
   EXPECT_EQ(job.first_tl->next, nullptr);
 
   // An empty chain: nothing happens.
-  AlignAndFree(nullptr, 0, nullptr, 0, 1, 0, &job);
+  AlignAndFreeTable(nullptr, 0, nullptr, 0, 1, 0, &job, nullptr);
   EXPECT_EQ(job.last_tl, job.first_tl);
 }
 
@@ -341,7 +341,7 @@ TEST_F(AlignTest, HandOffAlignsHeavyCompleteListsOnly) {
   job.i_current = 10000;
   AppendList({MakeTuple(40, 40, 30, 20), MakeTuple(80, 80, 30, 20)});  // f = 40 >= 26: aligned
   AppendList({MakeTuple(40, 40, 30, 20), MakeTuple(81, 80, 30, 20)});  // f = 20: released
-  AlignAndFree(f.query.data(), int(f.query.size()), f.subject.data(), int(f.subject.size()), 0, 0, &job);
+  AlignAndFreeTable(f.query.data(), int(f.query.size()), f.subject.data(), int(f.subject.size()), 0, 0, &job, nullptr);
   EXPECT_EQ(job.nb_chains_tested, 1);
   EXPECT_EQ(ChainLength(), 0);
   ASSERT_EQ(MAs(job).size(), 1u);
