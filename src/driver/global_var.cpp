@@ -1,5 +1,7 @@
 #include "driver/global_var.h"
 
+#include <unistd.h>
+
 int gp_display;
 int gp_reverse;
 int gp_xdrop;
@@ -125,7 +127,11 @@ void ResetParameters() {
 
   gp_nbfiles = 0;
   gp_files[0][0] = gp_files[1][0] = '\0';
-  gp_file_fds[0] = gp_file_fds[1] = -1;
+  // Files opened by a command line whose run ended before reading them.
+  for (int &fd : gp_file_fds) {
+    if (fd > STDIN_FILENO) close(fd);
+    fd = -1;
+  }
   gp_query = gp_text = nullptr;
   gp_querysize = gp_textsize = 0;
   gp_nb_query_chunks = gp_nb_text_chunks = 0;

@@ -119,7 +119,11 @@ extern MA *gv_first_MA, *gv_last_MA;
 // The report stream: gv_outstream, or standard output when -o is not given.
 FILE *ReportStream();
 
-// Restores every default above (patterns excepted: see InstallDefaultSeeds).
+// Restores every default above (patterns excepted: see InstallDefaultSeeds),
+// closing the input descriptors still held; the memory a run owns is not
+// released here. The one reset of a process that runs several searches, or
+// of a test, is ResetProcessState (driver/main), which releases everything
+// and then calls this.
 void ResetParameters();
 
 // Derivations run once by the search setup, in this order.

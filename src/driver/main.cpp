@@ -552,10 +552,5 @@ void ResetProcessState() {
   deltashift = nullptr;
   if (gv_outstream && gv_outstream != stdout) fclose(gv_outstream);
   gv_outstream = nullptr;
-  // Files opened by a command line whose run ended before reading them.
-  for (int &fd : gp_file_fds) {
-    if (fd > STDIN_FILENO) close(fd);
-    fd = -1;
-  }
-  ResetParameters();
+  ResetParameters();  // closes the input descriptors still held
 }

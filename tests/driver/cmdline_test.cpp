@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "driver/global_var.h"
+#include "driver/main.h"
+#include "seeds/kword.h"
 #include "test_support.h"
 
 namespace {
@@ -57,8 +59,9 @@ const std::string &SampleFile() {
 // Runs ParseCommandLine on "qarn" followed by args, from the start-up
 // state: defaults with unset costs and the default patterns.
 void Parse(const std::vector<std::string> &args, const char *program = "qarn") {
-  ResetForTest();
-  ResetParameters();
+  ResetProcessState();
+  InstallDefaultSeeds();
+  ComputeLength();
   std::vector<std::string> words = args;
   std::vector<char *> argv{const_cast<char *>(program)};
   for (std::string &w : words) argv.push_back(&w[0]);

@@ -72,7 +72,7 @@ ChildResult RunInChild(const std::function<void()> &body) {
 
 // qarn_main from the start-up state.
 int Qarn(std::vector<std::string> args) {
-  ResetParameters();
+  ResetProcessState();
   std::vector<char *> argv{const_cast<char *>("qarn")};
   for (std::string &a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -371,6 +371,7 @@ TEST(SearchRun, ThrowingFatalLeavesNoInputOpen) {
   };
   ChildResult run = RunInChild([&] {
     SetFatalMode(FatalMode::kThrow);
+    ResetProcessState();  // from a fresh process, whatever the tests before left
     const int before = open_descriptors();
     FILE *out = fopen(statuses.c_str(), "w");
     fprintf(out, "%d", run_in_process({query, query, "-W", "x"}));

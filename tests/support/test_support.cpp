@@ -3,13 +3,14 @@
 #include <cstring>
 
 #include "driver/global_var.h"
+#include "driver/main.h"
 #include "assembly/tuple.h"
 #include "driver/job.h"
 #include "dynprog/prdyn.h"
 #include "seeds/kword.h"
 
 void ResetForTest() {
-  ResetParameters();
+  ResetProcessState();
   InstallDefaultSeeds();
   ComputeLength();
   ResolveGapCosts();

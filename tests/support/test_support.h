@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// Restores all parameters, installs and measures the default patterns and
-// derives the default scoring tables (costs, matrix, fractions, bit counts).
+// The state of a fresh process (ResetProcessState), then the default
+// patterns installed and measured and the default scoring tables derived
+// (costs, matrix, fractions, bit counts).
 void ResetForTest();
 
 // Gives the job the scratch table (QARN_SCRATCH_SIZE + 1 entries) shared by
