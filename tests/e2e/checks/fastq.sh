@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # FASTQ input. A FASTQ file gives the run a FASTA file of the same records
 # gives (report and run report, but for the file name), plain, compressed
-# and through a pipe, as query or subject. A malformed one is refused with
-# its message, status 255 and nothing on standard output; each row below is
-# a FASTQ text (printf format) and the message after the file name.
+# and through a pipe, as query or subject. A malformed one, plain, through a
+# pipe or compressed, is refused with its message, status 255 and nothing on
+# standard output; each row below is a FASTQ text (printf format) and the
+# message after the file name.
 set -u
 qarn=$1
 fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
@@ -33,11 +34,14 @@ same_run "$qarn -d maf $fixtures/formats_query.fa - <$s.fa" "$qarn -d maf $fixtu
 while IFS=$'\t' read -r text message; do
   case "$text" in '#'* | '') continue ;; esac
   printf "$text" >in.fq
-  for form in file pipe; do
-    if [ $form = file ]; then "$qarn" in.fq >out 2>err; else "$qarn" - <in.fq >out 2>err; fi
+  gzip -c in.fq >in.fq.gz
+  for form in file pipe gzip; do
+    case $form in
+      file) name=in.fq && "$qarn" in.fq >out 2>err ;;
+      pipe) name=- && "$qarn" - <in.fq >out 2>err ;;
+      gzip) name=in.fq.gz && "$qarn" in.fq.gz >out 2>err ;;
+    esac
     status=$?
-    name=in.fq
-    [ $form = pipe ] && name=-
     expected="* \"$name\" is $message"
     if [ $status != 255 ] || [ -s out ] || [ "$(cat err)" != "$expected" ]; then
       echo "$text ($form): status $status, expected 255; got: $(cat err out), expected $expected"
