@@ -72,10 +72,12 @@ printf 'q1\t8000\t%s\t255\tAS:i:%s\n' "0	8000	+	s1	7998	0	7998	7978	8000" 23894 
 
 # Found in pieces (-Helem 0) and joined, the two planted alignments are
 # written in every format exactly as when found whole (default -Helem).
-for format in 0 1 2 3 paf maf blast; do
-  "$qarn" -q -d $format -O 2 "$fixtures/pieces_query.fa" "$fixtures/pieces_subject.fa" | grep -v '^# qarn' >"$work/whole"
+# (The command line, which MAF and SAM write in their header, is left out.)
+for format in 0 1 2 3 paf maf blast sam; do
+  "$qarn" -q -d $format -O 2 "$fixtures/pieces_query.fa" "$fixtures/pieces_subject.fa" |
+    grep -v '^# qarn\|^@PG' >"$work/whole"
   "$qarn" -q -d $format -O 2 -Helem 0 --join "$fixtures/pieces_query.fa" "$fixtures/pieces_subject.fa" |
-    grep -v '^# qarn' >"$work/joined"
+    grep -v '^# qarn\|^@PG' >"$work/joined"
   cmp -s "$work/whole" "$work/joined" || say "-d $format: the joined alignments differ from the whole ones"
 done
 exit $fail
