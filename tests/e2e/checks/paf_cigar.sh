@@ -2,7 +2,11 @@
 # -d paf on the fixtures and the bundled examples, in each of its forms
 # (M or =/X CIGARs, no cs tag, the short and the long one), every line
 # checked against the sequences by paf_cigar.py (CIGAR letters, = and X
-# columns, the cs tag, the counts of columns 10 and 11 and NM).
+# columns, the cs tag, the counts of columns 10 and 11 and NM); and every
+# forward-strand line re-scored from its CIGAR with the run's scores and gap
+# costs by rescore_paf.py, which must give its AS:i: (the forward strand's
+# alignments are rescored exactly; the reverse strand's keep the score of
+# their extension, which may differ from their path's by a gap extension).
 set -u
 qarn=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,4 +42,19 @@ if ! cmp -s "$work/set.paf" <(head -n "$n" "$work/all.paf") || grep -q 'tp:A:S' 
   echo "--one-to-one-all is not the one-to-one set as tp:A:P, then the others as tp:A:S"
   fail=1
 fi
+# name: options, then the scores (match, transition, transversion) and gap
+# costs (open, extend) they give.
+for costs in "default::3,-1,-4:16,4" "-M 0:-M 0:1,-2,-3:8,2" "-M 1:-M 1:3,-1,-2:12,4" \
+             "-C -G:-C 2,-1,-3 -G 10,3:2,-1,-3:10,3"; do
+  IFS=: read -r name options scores gaps <<<"$costs"
+  for files in "$fixtures/formats_query.fa $fixtures/formats_subject.fa" "$examples/repeats.fa" \
+               "$examples/MT-human.fa $examples/MT-orang.fa" "$fixtures/multi_query.fa $fixtures/multi_subject.fa"; do
+    # shellcheck disable=SC2086
+    "$qarn" -q -d paf --eqx -S 0 $options $files >"$work/scored.paf" || fail=1
+    set -- $files
+    python3 "$here/rescore_paf.py" --scores "$scores" --gaps "$gaps" --strand + "$work/scored.paf" "$1" "${2:-$1}" \
+      >"$work/rescore" || { cat "$work/rescore"; echo "in qarn -d paf --eqx $options $files ($name)"; fail=1; }
+    grep -q '^0 alignments' "$work/rescore" && { echo "nothing re-scored in $options $files"; fail=1; }
+  done
+done
 exit $fail
