@@ -324,7 +324,13 @@ inline void SearchOldest(FeatureAssemble &w, HitEvents *out) {
   int v = -1;
   const int u = FindPartner(w, h.i, h.d, h.lo, h.hi, &v);
   if (out->count == out->capacity) GrowHitEvents(out);
-  out->events[out->count++] = HitEvent{h.i, h.d, h.p, u, v};
+  if (u < 0) {
+    out->hits[out->count++] = SearchedHit{h.d, h.i};
+  } else {
+    out->hits[out->count++] = SearchedHit{h.d, -1 - h.i};
+    if (out->nb_partners == out->partner_capacity) GrowPartnerEvents(out);
+    out->partners[out->nb_partners++] = PartnerOfHit{h.p, u, v};
+  }
   putHashOneDiagValue(&w.last_hit, h.d, h.i);
 }
 
@@ -364,20 +370,31 @@ void SearchBlock(FeatureAssemble &w, const ScanShape &shape, Rule rule, int star
 
 // ---- the scan's thread when the partner searches run beside it ----
 
-// Chains the hits of events[0 .. count), whose partners are known,
-// prefetching the tuple-table lines of the hits a few events ahead.
-inline void ChainEvents(FeatureAssemble &job, const HitEvent *events, size_t count) {
+// Chains the hits of found from hit *next and partner *partner on up to
+// the first hit past position last, prefetching the tuple-table lines of
+// the hits a few ahead; the cursors move past the hits chained.
+inline void ChainEvents(FeatureAssemble &job, const HitEvents &found, size_t *next, size_t *partner, int last) {
   const HashDiag &t = job.tuple_table;
-  for (size_t k = 0; k < count; k++) {
-    if (k + HITS_AHEAD < count) {
-      const HitEvent &ahead = events[k + HITS_AHEAD];
-      Prefetch(&t.probe[ahead.d & t.mask]);
-      Prefetch(&t.probe_second[ahead.d & t.mask]);
-      if (ahead.u >= 0) Prefetch(&t.buckets[ahead.u & t.mask]);
+  size_t k = *next, q = *partner;
+  for (; k < found.count; k++) {
+    const SearchedHit &h = found.hits[k];
+    const int at = h.at >= 0 ? h.at : -1 - h.at;
+    if (at > last) break;
+    if (k + HITS_AHEAD < found.count) {
+      const int ahead = found.hits[k + HITS_AHEAD].d;
+      Prefetch(&t.probe[ahead & t.mask]);
+      Prefetch(&t.probe_second[ahead & t.mask]);
+      Prefetch(&t.buckets[ahead & t.mask]);
     }
-    const HitEvent &e = events[k];
-    ChainHit(job, e.i, e.d, e.p, e.u, e.v);
+    if (h.at >= 0) {
+      ChainHit(job, at, h.d, 0, -1, -1);
+    } else {
+      const PartnerOfHit &e = found.partners[q++];
+      ChainHit(job, at, h.d, e.p, e.u, e.v);
+    }
   }
+  *next = k;
+  *partner = q;
 }
 
 // The scan of ScanWindows with the partner searches done block by block by
@@ -391,16 +408,13 @@ void ChainFedScan(FeatureAssemble &job, const ScanShape &shape, HandOffAt hand_o
     for (int b = 0, start = 0; start < shape.windows; b++, start += block) {
       const int end = std::min(shape.windows, start + block);
       const HitEvents &found = *feed.take(feed.context, b);
-      size_t done = 0;
+      size_t next = 0, partner = 0;
       for (int h = (start + HANDOFF_PERIOD - 1) / HANDOFF_PERIOD * HANDOFF_PERIOD; h < end; h += HANDOFF_PERIOD) {
-        size_t upto = done;
-        while (upto < found.count && found.events[upto].i <= h) upto++;
-        ChainEvents(job, found.events + done, upto - done);
-        done = upto;
+        ChainEvents(job, found, &next, &partner, h);
         job.i_current = h;
         hand_off(h, 0);
       }
-      ChainEvents(job, found.events + done, found.count - done);
+      ChainEvents(job, found, &next, &partner, INT32_MAX);
       feed.release(feed.context, b);
     }
   } catch (...) {  // a run ended early (Fatal throwing): the feed stops first
@@ -527,7 +541,7 @@ void ScanRecord(FeatureAssemble *job, const char *query, int q, const char *reco
 }
 
 void SearchPartnersOfBlock(FeatureAssemble *w, const ScanShape &shape, int start, int end, HitEvents *found) {
-  found->count = 0;
+  found->count = found->nb_partners = 0;
   w->index = shape.index;
   if (shape.rule == HitRule::kTwoSequences)
     SearchBlock(*w, shape, TwoSequenceHits{shape.offset}, start, end, found);
@@ -547,16 +561,26 @@ void EndPartnerWorkspace(FeatureAssemble *w) {
   w->keys = nullptr;
 }
 
-void GrowHitEvents(HitEvents *found) {
-  const size_t capacity = found->capacity ? 2 * found->capacity : 4096;
-  void *grown = realloc(found->events, capacity * sizeof(HitEvent));
+namespace {
+
+// Doubles the room of an event array (allocation error when refused).
+template <typename T>
+void Grow(T **items, size_t *capacity) {
+  const size_t more = *capacity ? 2 * *capacity : 4096;
+  void *grown = realloc(*items, more * sizeof(T));
   if (!grown) AllocationError("events", "SearchPartners");
-  found->events = static_cast<HitEvent *>(grown);
-  found->capacity = capacity;
+  *items = static_cast<T *>(grown);
+  *capacity = more;
 }
 
+}  // namespace
+
+void GrowHitEvents(HitEvents *found) { Grow(&found->hits, &found->capacity); }
+void GrowPartnerEvents(HitEvents *found) { Grow(&found->partners, &found->partner_capacity); }
+
 void FreeHitEvents(HitEvents *found) {
-  free(found->events);
+  free(found->hits);
+  free(found->partners);
   *found = HitEvents{};
 }
 

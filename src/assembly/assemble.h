@@ -14,19 +14,26 @@
 struct FeatureAssemble;
 struct QueryIndex;
 
-// A seed hit whose partner search is done: scan position, diagonal and
-// pattern, and the partner's diagonal and last hit (u < 0: no partner).
-struct HitEvent {
-  int i, d, p, u, v;
+// The seed hits of one block of scan positions with the outcome of their
+// partner searches, in scan order, compactly: most hits have no partner
+// and need only their diagonal. Hit k is on diagonal hits[k].d; its
+// position is hits[k].at, or -1 - hits[k].at when it has a partner, whose
+// pattern, diagonal and last hit are the next entry of partners.
+struct SearchedHit {
+  int d;
+  int at;
 };
-
-// The hits of one block of scan positions, in scan order.
+struct PartnerOfHit {
+  int p, u, v;
+};
 struct HitEvents {
-  HitEvent *events = nullptr;
-  size_t count = 0;
-  size_t capacity = 0;
+  SearchedHit *hits = nullptr;
+  PartnerOfHit *partners = nullptr;
+  size_t count = 0, nb_partners = 0;
+  size_t capacity = 0, partner_capacity = 0;
 };
-void GrowHitEvents(HitEvents *found);  // doubles the room (allocation error when refused)
+void GrowHitEvents(HitEvents *found);     // doubles the room of hits (allocation error when refused)
+void GrowPartnerEvents(HitEvents *found);  // and of partners
 void FreeHitEvents(HitEvents *found);
 
 // What makes the hits of a scan: the scanned letters, its windows, the rule
