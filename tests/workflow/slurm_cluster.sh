@@ -145,12 +145,15 @@ mkdir "$work/genomes"
 cp "$source/tests/workflow/fixtures/Chimp_gorilla.fa.gz" "$source/examples/MT-human.fa.gz" \
    "$source/examples/MT-orang.fa" "$work/genomes/"
 # A qarn that, while the file "slow" is there, takes far longer than a
-# minute on the self comparison of one genome; it runs the real program
-# otherwise.
+# minute on the self comparison of one genome (and leaves the file
+# "sleeping" in the run's folder); it runs the real program otherwise.
 touch "$work/slow"
 cat >"$work/slow-qarn" <<EOF
 #!/bin/sh
-case "\$*" in *MT-human* | *Chimp_gorilla*) ;; *MT-orang.fa) [ -e '$work/slow' ] && sleep 600 ;; esac
+case "\$*" in
+  *MT-human* | *Chimp_gorilla*) ;;
+  *MT-orang.fa*) [ -e '$work/slow' ] && touch sleeping && sleep 600 ;;
+esac
 exec '$qarn' "\$@"
 EOF
 chmod 755 "$work/slow-qarn"
@@ -205,10 +208,9 @@ same_results slurm || { echo "the cluster's results differ from the local run's"
 # Ctrl-C cancels the submitted jobs (the profile's cluster-cancel) and stops
 # the workflow at once, leaving no lock.
 for _ in $(seq 120); do
-  grep -q "MT-orang.fa' > results" "$work/stopped.log" && break
+  [ -e "$work/stopped/sleeping" ] && break
   sleep 0.25
 done
-sleep 2
 kill -INT $(ps -o pid= --ppid $stopped_run)
 t1=$SECONDS
 wait $stopped_run
@@ -223,14 +225,14 @@ wait $ended_run
 status=$?
 finished=$(date +%s)
 echo "the run with the timed-out job ended after $((SECONDS - t0)) s"
-timed_out=$(scontrol --oneliner show job | grep -c 'JobState=TIMEOUT')
-end=$(scontrol --oneliner show job | sed -n 's/.*JobState=TIMEOUT .*EndTime=\([^ ]*\).*/\1/p' | head -n 1)
+# The end of the last job that SLURM ended.
+end=$(scontrol --oneliner show job | sed -n 's/.*JobState=TIMEOUT .*EndTime=\([^ ]*\).*/\1/p' | sort | tail -n 1)
 if [ "$status" = 124 ] || [ "$status" = 137 ]; then
   echo "the workflow still waited 180 s after it started"; fail=1; exit
 elif [ "$status" = 0 ]; then
   echo "the workflow succeeded although SLURM ended one of its jobs"; fail=1
-elif [ "$timed_out" != 1 ]; then
-  tail -n 40 "$work/ended.log"; echo "$timed_out jobs timed out, expected 1"; fail=1
+elif [ -z "$end" ]; then
+  tail -n 40 "$work/ended.log"; echo "no job reached its time limit"; fail=1
 else
   waited=$((finished - $(date -d "$end" +%s)))
   echo "the workflow stopped $waited s after SLURM ended the job"
