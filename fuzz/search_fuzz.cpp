@@ -2,7 +2,9 @@
 // in process. The first byte chooses the run: the report format in bits
 // 0-2 (-d 0, 1, 2, 3, paf, maf, blast; 7 is -d 1 too), two files in bit 3,
 // grouping off (-w 0) in bit 4, every query record (-S 0) in bit 5, the
-// strands (-r 0, 1, 2) in bits 6-7. The other bytes up to a 0xff byte make
+// strands (-r 0, 1, 2) in bits 6-7; bits 2-3 of the input's size add
+// --join (1), --one-to-one-all (2) or both --join and --one-to-one (3).
+// The other bytes up to a 0xff byte make
 // the query file, the rest the subject file: each byte is one letter
 // (mostly A, C, G, T, some IUPAC codes, lower case), 0xfe starts a new
 // record. The seed patterns are light (11 and 9 bits) and the group size
@@ -57,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   args.insert(args.end(), {"-d", kFormats[control & 7], "-r", std::to_string((control >> 6) % 3)});
   if (control & 16) args.insert(args.end(), {"-w", "0"});
   if (control & 32) args.insert(args.end(), {"-S", "0"});
+  const size_t views = (size >> 2) & 3;
+  if (views & 1) args.push_back("--join");
+  if (views == 2) args.push_back("--one-to-one-all");
+  if (views == 3) args.push_back("--one-to-one");
   args.insert(args.end(), {"-o", "r.txt", "q.fa"});
   if (control & 8) args.push_back("s.fa");
   const int status = RunQarn(args, {"q.fa", "s.fa", "r.txt"});

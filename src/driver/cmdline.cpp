@@ -395,8 +395,8 @@ const char *const kExtensionLines[] = {
     "      -q       quiet: standard error only for errors and warnings, or --quiet\n",
     "      -O 0     no cap: report every alignment\n",
     "      --join   join the overlapping colinear pieces of an alignment into one\n",
-    "      --one-to-one  keep each base in at most one alignment, best first, others cut\n",
-    "      --one-to-one-all  the one-to-one set, then every other alignment as secondary\n",
+    "      --one-to-one  each base in at most one alignment, best first (others cut)\n",
+    "      --one-to-one-all  --one-to-one, then the other alignments as secondary\n",
 };
 
 // One line per preset, with the options it stands for.
