@@ -94,41 +94,33 @@ void prdyn::flush() {
   for (char *line : lines) memset(line, 0, kColumns + 1);
 }
 
-int display_alignment_SG_noflush(int strand, const char *s1, int p1, int L1, const char *s2, int p2, int L2) {
-  const prdyn::StretchPath path =
-      prdyn::AlignStretch(s1, p1, L1, s2, p2, L2, "display_alignment_SG_noflush");
-  int j = 0, i = 0;  // query and subject letters used
-  for (int s = 0; s < path.nsteps; s++) {
-    const int qpos = QueryPosition(strand, p1 + j), spos = p2 + i + 1;
-    switch (path.steps[s]) {
-      case prdyn::kDiagonal:
-        push(Letter(s1[p1 + j]), qpos, Marker(s1[p1 + j], s2[p2 + i]), Letter(s2[p2 + i]), spos);
-        j++, i++;
-        break;
-      case prdyn::kRight:
-        push(Letter(s1[p1 + j]), qpos, ' ', '-', spos);
-        j++;
-        break;
-      default:
-        push('-', qpos, ' ', Letter(s2[p2 + i]), spos);
-        i++;
-        break;
-    }
+namespace {
+
+// One column of the rendering: letters or '-', their positions (the query's
+// on its forward strand), and the marker of a pair.
+struct ColumnPusher {
+  int strand;
+  const char *s1, *s2;
+  void operator()(prdyn::Step step, int i, int j) const {
+    const int qpos = QueryPosition(strand, i), spos = j + 1;
+    if (step == prdyn::kDiagonal)
+      push(Letter(s1[i]), qpos, Marker(s1[i], s2[j]), Letter(s2[j]), spos);
+    else if (step == prdyn::kRight)
+      push(Letter(s1[i]), qpos, ' ', '-', spos);
+    else
+      push('-', qpos, ' ', Letter(s2[j]), spos);
   }
-  free(path.steps);
+};
+
+}  // namespace
+
+int display_alignment_SG_noflush(int strand, const char *s1, int p1, int L1, const char *s2, int p2, int L2) {
+  prdyn::WalkStretchColumns(s1, p1, L1, s2, p2, L2, "display_alignment_SG_noflush", ColumnPusher{strand, s1, s2});
   return 0;
 }
 
 int display_alignment_SG_on_MA(const char *s1, const char *s2, MA *ma) {
-  const int strand = ma->strand;
-  prdyn::WalkMA(
-      ma, 0,
-      [&](int q, int L1, int s, int L2) { display_alignment_SG_noflush(strand, s1, q, L1, s2, s, L2); },
-      [&](int q, int s, int len) {
-        for (int i = 0; i < len; i++)
-          push(Letter(s1[q + i]), QueryPosition(strand, q + i), Marker(s1[q + i], s2[s + i]),
-               Letter(s2[s + i]), s + i + 1);
-      });
+  prdyn::WalkColumns(s1, s2, ma, 0, "display_alignment_SG_noflush", ColumnPusher{ma->strand, s1, s2});
   flush();
   return 0;
 }

@@ -6,6 +6,7 @@
 #define QARN_DYNPROG_PRDYN_INTERNAL_H
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "assembly/tuple.h"
 #include "driver/global_var.h"
@@ -94,6 +95,38 @@ void WalkMA(const MA *ma, int O, OnStretch stretch, OnTuple tuple) {
   const int qe = x.qs + x.len, se = x.ss + x.len;
   const int ta = ma->query_end - qe, tb = ma->subject_end - se;
   if (ta > 0 && tb > 0) stretch(qe, ta, se, tb);
+}
+
+// Every column of one best global alignment of s1[p1 .. p1+L1) with
+// s2[p2 .. p2+L2), in order: visit(step, i, j) with i and j the indexes in
+// s1 and s2 of the column's letters (on the side of a gap, of the letter
+// that follows it). Returns the alignment's cost. `routine` as for
+// AlignStretch.
+template <typename Visit>
+int WalkStretchColumns(const char *s1, int p1, int L1, const char *s2, int p2, int L2, const char *routine,
+                       Visit visit) {
+  const StretchPath path = AlignStretch(s1, p1, L1, s2, p2, L2, routine);
+  int i = p1, j = p2;
+  for (int k = 0; k < path.nsteps; k++) {
+    const Step step = Step(path.steps[k]);
+    visit(step, i, j);
+    if (step != kDown) i++;
+    if (step != kRight) j++;
+  }
+  free(path.steps);
+  return path.cost;
+}
+
+// Every column of an MA, in order (the walk of WalkMA): each stretch's as
+// WalkStretchColumns gives them, each tuple's letter against letter. The
+// one walk under the MA's column path, its statistics and its rendering.
+template <typename Visit>
+void WalkColumns(const char *s1, const char *s2, const MA *ma, int O, const char *routine, Visit visit) {
+  WalkMA(
+      ma, O, [&](int q, int L1, int s, int L2) { WalkStretchColumns(s1, q, L1, s2, s, L2, routine, visit); },
+      [&](int q, int s, int len) {
+        for (int k = 0; k < len; k++) visit(kDiagonal, q + k, s + k);
+      });
 }
 
 }  // namespace prdyn

@@ -138,28 +138,26 @@ int alignment_SG_score(const char *s1, int p1, int L1, const char *s2, int p2, i
   return 1;
 }
 
+namespace {
+
+// The counts of one column into the detailed report's statistics.
+struct ColumnCounter {
+  const char *s1, *s2;
+  int *transindels, *stat1, *stat2;
+  void operator()(prdyn::Step step, int i, int j) const {
+    if (step == prdyn::kDiagonal)
+      CountPair(s1[i], i, s2[j], j, transindels, stat1, stat2);
+    else
+      transindels[2]++;
+  }
+};
+
+}  // namespace
+
 int alignment_SG_stats(const char *s1, int p1, int L1, const char *s2, int p2, int L2, int *transindels,
                        int *stat1, int *stat2) {
-  const prdyn::StretchPath path = prdyn::AlignStretch(s1, p1, L1, s2, p2, L2, "alignment_SG_stats");
-  int i = 0, j = 0;
-  for (int s = 0; s < path.nsteps; s++) {
-    switch (path.steps[s]) {
-      case prdyn::kDiagonal:
-        CountPair(s1[p1 + i], p1 + i, s2[p2 + j], p2 + j, transindels, stat1, stat2);
-        i++, j++;
-        break;
-      case prdyn::kRight:
-        transindels[2]++;
-        i++;
-        break;
-      default:
-        transindels[2]++;
-        j++;
-        break;
-    }
-  }
-  free(path.steps);
-  return path.cost;
+  return prdyn::WalkStretchColumns(s1, p1, L1, s2, p2, L2, "alignment_SG_stats",
+                                   ColumnCounter{s1, s2, transindels, stat1, stat2});
 }
 
 int alignment_SG_score_Strait(const char *s1, int p1, const char *s2, int p2, int n, int *score) {
@@ -179,12 +177,7 @@ int alignment_SG_score_on_MA(const char *s1, const char *s2, MA *ma, int O) {
 
 int alignment_SG_stats_on_MA(const char *s1, const char *s2, MA *ma, int *transindels, int *stat1, int *stat2,
                              int O) {
-  prdyn::WalkMA(
-      ma, O,
-      [&](int q, int L1, int s, int L2) { alignment_SG_stats(s1, q, L1, s2, s, L2, transindels, stat1, stat2); },
-      [&](int q, int s, int len) {
-        for (int i = 0; i < len; i++) CountPair(s1[q + i], q + i, s2[s + i], s + i, transindels, stat1, stat2);
-      });
+  prdyn::WalkColumns(s1, s2, ma, O, "alignment_SG_stats", ColumnCounter{s1, s2, transindels, stat1, stat2});
   return 0;
 }
 
