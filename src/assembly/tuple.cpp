@@ -176,6 +176,35 @@ void FreeMAList(MA *first) {
   }
 }
 
+void MAList::Append(MA *from, MA *to) {
+  if (!from) return;
+  from->prev = last;
+  if (last)
+    last->next = from;
+  else
+    first = from;
+  last = to;
+  to->next = nullptr;
+}
+
+void MAList::Splice(MAList other) {
+  Append(other.first, other.last);
+  other.first = other.last = nullptr;
+}
+
+void MAList::CutAfter(MA *before, MA **from, MA **to) {
+  *from = before ? before->next : first;
+  *to = *from ? last : nullptr;
+  if (!*from) return;
+  (*from)->prev = nullptr;
+  if (before) {
+    before->next = nullptr;
+    last = before;
+  } else {
+    first = last = nullptr;
+  }
+}
+
 // Stable split of list on one score bit, then each part sorted on the lower
 // bits; the set-bit part comes first. Stores the result's ends.
 static void SortOnBit(MA *list, unsigned bit, MA **first, MA **last) {

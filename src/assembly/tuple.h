@@ -84,6 +84,22 @@ void FreeTuple(Tuple *t, TuplePool *pool = nullptr);
 void FreeTupleList(TupleList **current, TupleList *previous, TupleList **last, TuplePool *pool = nullptr);
 void FreeMA(MA *m);
 void FreeMAList(MA *first);  // each MA of the list from first, with its tuples
+
+// An MA list by its two ends, held where the list lives (first_MA and
+// last_MA of a job, gv_first_MA and gv_last_MA of the run), both null when
+// the list is empty: the one place where lists are appended and cut.
+struct MAList {
+  MA *&first;
+  MA *&last;
+  // Appends the run from .. to (linked from -> ... -> to; none when from is
+  // null); to becomes the last MA.
+  void Append(MA *from, MA *to);
+  // Appends the whole of other, which is left empty.
+  void Splice(MAList other);
+  // Takes the MAs after `before` (every MA when before is null) off the
+  // list; their run, unlinked from the list, is *from .. *to (null: none).
+  void CutAfter(MA *before, MA **from, MA **to);
+};
 int ListSort_MAList(MA **first, MA **last, int bit);
 
 #endif

@@ -150,16 +150,7 @@ void FinishAlignWorker(AlignWorker *worker, FeatureAssemble *job) {
     Release(w);
     throw FatalExit{status};
   }
-  if (w.record.first_MA) {
-    if (job->last_MA) {
-      job->last_MA->next = w.record.first_MA;
-      w.record.first_MA->prev = job->last_MA;
-    } else {
-      job->first_MA = w.record.first_MA;
-    }
-    job->last_MA = w.record.last_MA;
-    w.record.first_MA = w.record.last_MA = nullptr;
-  }
+  MAList{job->first_MA, job->last_MA}.Splice({w.record.first_MA, w.record.last_MA});
   job->clock_align += w.record.clock_align;
   Release(w);
 }

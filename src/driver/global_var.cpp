@@ -72,9 +72,8 @@ unsigned int gp_nb_letter[8];
 
 const char *gp_lookup = "ATGCYSUNRMWDHVKB";
 
-long long nb_seeds, nb_chains_built, nb_chains_tested;
+SearchCounters gv_counters;
 std::atomic<int> nb_ma;
-long long nb_postprocessed_grouping_tests, nb_postprocessed_grouping_links, nb_postprocessed_ma;
 int time_spent;
 
 MA *gv_first_MA, *gv_last_MA;
@@ -141,9 +140,8 @@ void ResetParameters() {
   gp_querysize_chunk = 0;
   for (unsigned &c : gp_nb_letter) c = 0;
 
-  nb_seeds = nb_chains_built = nb_chains_tested = 0;
+  gv_counters = SearchCounters();
   nb_ma = 0;
-  nb_postprocessed_grouping_tests = nb_postprocessed_grouping_links = nb_postprocessed_ma = 0;
   time_spent = 0;
   gv_first_MA = gv_last_MA = nullptr;
 }

@@ -105,10 +105,27 @@ extern unsigned int gp_nb_letter[8];   // A,T,G,C of query, then of subject
 extern const char *gp_lookup;          // letter of each nucleotide code: "ATGCYSUNRMWDHVKB"
 
 // ---- run counters and clocks ----
+// The counters of a search: each job keeps its own, the run their sum.
 // 64-bit: seed hits alone pass 2^31 on genomes of a few hundred megabases.
-extern long long nb_seeds, nb_chains_built, nb_chains_tested;
+struct SearchCounters {
+  long long nb_seeds = 0;                         // seed hits recorded
+  long long nb_chains_tested = 0;                 // tuple lists handed to alignment
+  long long nb_chains_built = 0;                  // tuple lists created
+  long long nb_postprocessed_grouping_tests = 0;  // candidate pairs examined
+  long long nb_postprocessed_ma = 0;              // MAs entered into the sweep passes
+  long long nb_postprocessed_grouping_links = 0;  // mutually best pairs found
+  SearchCounters &operator+=(const SearchCounters &other) {
+    nb_seeds += other.nb_seeds;
+    nb_chains_tested += other.nb_chains_tested;
+    nb_chains_built += other.nb_chains_built;
+    nb_postprocessed_grouping_tests += other.nb_postprocessed_grouping_tests;
+    nb_postprocessed_ma += other.nb_postprocessed_ma;
+    nb_postprocessed_grouping_links += other.nb_postprocessed_grouping_links;
+    return *this;
+  }
+};
+extern SearchCounters gv_counters;     // the run's: its jobs' summed for the report
 extern std::atomic<int> nb_ma;
-extern long long nb_postprocessed_grouping_tests, nb_postprocessed_grouping_links, nb_postprocessed_ma;
 extern int time_spent;                 // wall-clock seconds of the search
 
 // ---- result list ----

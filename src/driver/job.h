@@ -47,7 +47,8 @@ struct PendingHit {
 };
 
 // FeatureAssemble (inherited name): the record of one strand job.
-struct FeatureAssemble {
+// Its counters (nb_seeds, ...) are its SearchCounters base, summed with +=.
+struct FeatureAssemble : SearchCounters {
   // ---- inputs, set by the driver before the job starts ----
   char *query;                          // first letter of the selected query record
   int query_size;                       // length of the selected query record
@@ -91,12 +92,7 @@ struct FeatureAssemble {
   // ---- results ----
   MA *first_MA;                         // first MA of the job's list
   MA *last_MA;                          // last MA of the job's list
-  long long nb_seeds;                   // seed hits recorded
-  long long nb_chains_tested;           // tuple lists handed to alignment
-  long long nb_chains_built;            // tuple lists created
-  long long nb_postprocessed_grouping_tests;  // candidate pairs examined
-  long long nb_postprocessed_ma;        // MAs entered into the sweep passes
-  long long nb_postprocessed_grouping_links;  // mutually best pairs found
+  // the job's counters: its SearchCounters base (nb_seeds ..)
 
   // ---- stage clocks: CPU time of the job's own thread, seconds ----
   double clock_chain;                   // seed assembly (scan and chaining)

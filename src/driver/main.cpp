@@ -342,19 +342,9 @@ void SelectQueryRecord(SearchRun &run, int s) {
 
 // Forward list first, then the reverse one; the jobs give their lists up.
 void JoinResultLists(SearchRun &run) {
-  FeatureAssemble &fw = run.jobs[0], &rv = run.jobs[1];
-  gv_first_MA = fw.first_MA;
-  gv_last_MA = fw.last_MA;
-  if (rv.first_MA) {
-    if (!gv_first_MA) {
-      gv_first_MA = rv.first_MA;
-    } else {
-      fw.last_MA->next = rv.first_MA;
-      rv.first_MA->prev = fw.last_MA;
-    }
-    gv_last_MA = rv.last_MA;
-  }
-  fw.first_MA = fw.last_MA = rv.first_MA = rv.last_MA = nullptr;
+  gv_first_MA = gv_last_MA = nullptr;
+  MAList result{gv_first_MA, gv_last_MA};
+  for (FeatureAssemble &job : run.jobs) result.Splice({job.first_MA, job.last_MA});
 }
 
 // The joined result list, joined and selected as asked, sorted by
@@ -373,13 +363,8 @@ void ArrangeResults(const QuerySelection &selection) {
 }
 
 void SumJobCounters(const SearchRun &run) {
-  const FeatureAssemble &fw = run.jobs[0], &rv = run.jobs[1];
-  nb_seeds = fw.nb_seeds + rv.nb_seeds;
-  nb_chains_tested = fw.nb_chains_tested + rv.nb_chains_tested;
-  nb_chains_built = fw.nb_chains_built + rv.nb_chains_built;
-  nb_postprocessed_grouping_tests = fw.nb_postprocessed_grouping_tests + rv.nb_postprocessed_grouping_tests;
-  nb_postprocessed_ma = fw.nb_postprocessed_ma + rv.nb_postprocessed_ma;
-  nb_postprocessed_grouping_links = fw.nb_postprocessed_grouping_links + rv.nb_postprocessed_grouping_links;
+  gv_counters = SearchCounters();
+  for (const FeatureAssemble &job : run.jobs) gv_counters += job;
 }
 
 // Releases what one record's search left, before the next record's.

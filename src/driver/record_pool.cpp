@@ -37,8 +37,7 @@ struct StrandShare {
 // What one worker did for one strand job, given to the job after the join.
 struct WorkerShare {
   MA *first_MA = nullptr, *last_MA = nullptr;  // MAs of its records, in record order
-  long long nb_seeds = 0, nb_chains_built = 0, nb_chains_tested = 0;
-  long long nb_postprocessed_grouping_tests = 0, nb_postprocessed_ma = 0, nb_postprocessed_grouping_links = 0;
+  SearchCounters counters;
   double clock_chain = 0.0, clock_align = 0.0, clock_post = 0.0;
 };
 
@@ -109,18 +108,12 @@ void CloseStrand(Worker &w, int k) {
   WorkerShare &share = w.shares[k];
   share.first_MA = ws.first_MA;
   share.last_MA = ws.last_MA;
-  share.nb_seeds = ws.nb_seeds;
-  share.nb_chains_built = ws.nb_chains_built;
-  share.nb_chains_tested = ws.nb_chains_tested;
-  share.nb_postprocessed_grouping_tests = ws.nb_postprocessed_grouping_tests;
-  share.nb_postprocessed_ma = ws.nb_postprocessed_ma;
-  share.nb_postprocessed_grouping_links = ws.nb_postprocessed_grouping_links;
+  share.counters = ws;
   share.clock_chain = ws.clock_chain;
   share.clock_align = ws.clock_align;
   share.clock_post = ws.clock_post;
   ws.first_MA = ws.last_MA = nullptr;
-  ws.nb_seeds = ws.nb_chains_built = ws.nb_chains_tested = 0;
-  ws.nb_postprocessed_grouping_tests = ws.nb_postprocessed_ma = ws.nb_postprocessed_grouping_links = 0;
+  static_cast<SearchCounters &>(ws) = SearchCounters();
   ws.clock_chain = ws.clock_align = ws.clock_post = 0.0;
 }
 
@@ -136,32 +129,14 @@ void PostProcessRecord(Worker &w, int k, MA *before) {
   LapStageClock(&ws, &ws.clock_chain);
   FeatureAssemble &record = w.record_list;
   InitFeatureAssemble(&record);
-  record.first_MA = first;
-  record.last_MA = ws.last_MA;
-  first->prev = nullptr;
-  if (before) {
-    before->next = nullptr;
-    ws.last_MA = before;
-  } else {
-    ws.first_MA = ws.last_MA = nullptr;
-  }
+  MAList{ws.first_MA, ws.last_MA}.CutAfter(before, &record.first_MA, &record.last_MA);
   const StrandShare &share = w.pool->strands[k];
   const char *reverse = ws.strand == 1 ? share.indexed : nullptr;
   EntropyFilter_MAList(&record.first_MA, &record.last_MA, ws.query, reverse, w.pool->text, ws.text_chunkstart);
   if (record.first_MA) grouping::main_multi_regroup(record.first_MA, &record);
   if (ws.strand == 0) alignment_score(ws.query, w.pool->text, ws.text_chunkstart, record.first_MA, 0);
-  if (record.first_MA) {
-    record.first_MA->prev = ws.last_MA;
-    if (ws.last_MA)
-      ws.last_MA->next = record.first_MA;
-    else
-      ws.first_MA = record.first_MA;
-    ws.last_MA = record.last_MA;
-  }
-  record.first_MA = record.last_MA = nullptr;
-  ws.nb_postprocessed_grouping_tests += record.nb_postprocessed_grouping_tests;
-  ws.nb_postprocessed_ma += record.nb_postprocessed_ma;
-  ws.nb_postprocessed_grouping_links += record.nb_postprocessed_grouping_links;
+  MAList{ws.first_MA, ws.last_MA}.Splice({record.first_MA, record.last_MA});
+  ws += record;  // the post-processing counters: the record's others are zero
   LapStageClock(&ws, &ws.clock_post);
 }
 
@@ -229,8 +204,8 @@ void WriteDotsWhileRunning(Pool &pool) {
 void JoinRecordLists(std::vector<Worker> &workers, int k, MA **first, MA **last) {
   std::vector<MA *> heads;
   for (Worker &w : workers) heads.push_back(w.shares[k].first_MA);
-  MA *tail = nullptr;
-  *first = nullptr;
+  *first = *last = nullptr;
+  MAList joined{*first, *last};
   for (;;) {
     int next = -1;
     for (int w = 0; w < int(heads.size()); w++)
@@ -239,15 +214,8 @@ void JoinRecordLists(std::vector<Worker> &workers, int k, MA **first, MA **last)
     MA *run_first = heads[next], *run_last = run_first;
     while (run_last->next && run_last->next->chunk == run_first->chunk) run_last = run_last->next;
     heads[next] = run_last->next;
-    run_first->prev = tail;
-    if (tail)
-      tail->next = run_first;
-    else
-      *first = run_first;
-    tail = run_last;
-    tail->next = nullptr;
+    joined.Append(run_first, run_last);
   }
-  *last = tail;
   for (Worker &w : workers) w.shares[k].first_MA = w.shares[k].last_MA = nullptr;
 }
 
@@ -257,12 +225,7 @@ void HandResults(Pool &pool, std::vector<Worker> &workers) {
     FeatureAssemble &job = *pool.strands[k].job;
     for (const Worker &w : workers) {
       const WorkerShare &share = w.shares[k];
-      job.nb_seeds += share.nb_seeds;
-      job.nb_chains_built += share.nb_chains_built;
-      job.nb_chains_tested += share.nb_chains_tested;
-      job.nb_postprocessed_grouping_tests += share.nb_postprocessed_grouping_tests;
-      job.nb_postprocessed_ma += share.nb_postprocessed_ma;
-      job.nb_postprocessed_grouping_links += share.nb_postprocessed_grouping_links;
+      job += share.counters;
       job.clock_chain += share.clock_chain;
       job.clock_align += share.clock_align;
       job.clock_post += share.clock_post;

@@ -95,14 +95,14 @@ int Display_Stats(FeatureAssemble jobs[2]) {
   fprintf(stderr, "   rho    = %i\n", gp_rho_stat);
   fprintf(stderr, "   delta  = %i\n", gp_delta_stat);
   fprintf(stderr, "   ----\n");
-  fprintf(stderr, "   nb single seeds        = %lli\n", nb_seeds);
-  fprintf(stderr, "   nb chains built        = %lli\n", nb_chains_built);
-  fprintf(stderr, "   nb alignments tested   = %lli\n", nb_chains_tested);
+  fprintf(stderr, "   nb single seeds        = %lli\n", gv_counters.nb_seeds);
+  fprintf(stderr, "   nb chains built        = %lli\n", gv_counters.nb_chains_built);
+  fprintf(stderr, "   nb alignments tested   = %lli\n", gv_counters.nb_chains_tested);
   fprintf(stderr, "   nb alignments detected = %i\n", nb_ma.load());
   fprintf(stderr, "   ----\n");
-  fprintf(stderr, "   nb grouping tests      = %lli\n", nb_postprocessed_grouping_tests);
-  fprintf(stderr, "   nb alignments grouped  = %lli\n", nb_postprocessed_grouping_links);
-  fprintf(stderr, "   nb alignments found    = %lli\n", nb_postprocessed_ma);
+  fprintf(stderr, "   nb grouping tests      = %lli\n", gv_counters.nb_postprocessed_grouping_tests);
+  fprintf(stderr, "   nb alignments grouped  = %lli\n", gv_counters.nb_postprocessed_grouping_links);
+  fprintf(stderr, "   nb alignments found    = %lli\n", gv_counters.nb_postprocessed_ma);
   fprintf(stderr, "    ----\n");
   const FeatureAssemble &fw = jobs[0], &rv = jobs[1];
   fprintf(stderr, "      chaining  time = Forward:%.2lf s   \t Reverse:%.2lf s\n", fw.clock_chain,
