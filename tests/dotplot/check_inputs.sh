@@ -23,6 +23,10 @@ printf 'q2048\t1\t0\t1\t+\ts\t1000\t0\t1\t1\t1\t60\n' >>big.paf
 printf '>\nACGT\n> human mito\nACGTAA\n>\t\tx\ty\nAC\n>  \nA\n>a\rb\nAAA\n' >names.fa
 printf 'unnamed_1\t4\t0\t4\t+\thuman\t6\t0\t4\t4\t4\t60\nx\t2\t0\t2\t+\tunnamed_4\t1\t0\t1\t1\t1\t60\n' >names.paf
 printf 'a\t3\t0\t3\t+\ta\t3\t0\t3\t3\t3\t60\n' >>names.paf
+# FASTQ files, which qarn reads as such (the first byte other than a blank
+# is '@'): a '>' in a quality line would start a record of a FASTA scan.
+printf '\n @r\nACGTACGT\n+\n>>>>>>>>\n' >reads.fa
+gzip -c reads.fa >reads.fq.gz
 # A gzip file cut short in its compressed data.
 { echo '>r'; seq 2000 | tr 0-9 ACGTACGTAC; } | gzip -c | head -c 100 >cut.fa.gz
 mkdir sub
@@ -41,6 +45,8 @@ cases=$(cat <<'EOF'
 1	-	qarn-dotplot: cannot read FASTA file "/proc/self/mem": Input/output error	-s /proc/self/mem one.paf
 1	-	qarn-dotplot: FASTA file "cut.fa.gz" is a truncated gzip file	-q cut.fa.gz one.paf
 1	-	qarn-dotplot: cannot read "/proc/self/mem": Input/output error	/proc/self/mem
+1	-	qarn-dotplot: FASTA file "reads.fa" is a FASTQ file: -q and -s read FASTA files	-q reads.fa one.paf
+1	-	qarn-dotplot: FASTA file "reads.fq.gz" is a FASTQ file: -q and -s read FASTA files	-s reads.fq.gz one.paf
 1	-	qarn-dotplot: "-o" file "r.fa" is the query FASTA file "r.fa": nothing is written	-q r.fa -o r.fa one.paf
 1	-	qarn-dotplot: "-o" file "r.fa" is the subject FASTA file "r.fa": nothing is written	-o r.fa -s r.fa one.paf
 1	-	qarn-dotplot: "-o" file "hard.fa" is the query FASTA file "r.fa": nothing is written	-q r.fa -o hard.fa one.paf

@@ -63,6 +63,8 @@ namespace {
 // belong to no record unless the file has no '>' at all.
 struct FastaScan {
   std::string name;       // header text of the current record so far
+  bool started = false;   // a byte other than a blank has been seen
+  bool fastq = false;     // and it was '@': the file is FASTQ
   bool in_record = false;
   bool in_header = false;
   uint64_t records = 0;   // headers met so far
@@ -72,6 +74,16 @@ struct FastaScan {
 void ScanBlock(FastaScan &scan, const unsigned char *block, size_t size, RecordTable &table) {
   for (size_t i = 0; i < size; ++i) {
     int c = block[i];
+    if (!scan.started) {
+      if (c == ' ' || (c >= '\t' && c <= '\r')) continue;  // blank, tab, line ends, VT, FF
+      scan.started = true;
+      // qarn reads such a file as FASTQ; this scan would take '>' in its
+      // quality lines for headers.
+      if (c == '@') {
+        scan.fastq = true;
+        return;
+      }
+    }
     if (scan.in_header) {
       if (c == '\n') {
         scan.in_header = false;
@@ -128,7 +140,8 @@ bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &
   try {
     StartReading(&reader, fd, path.c_str());
     const unsigned char *block;
-    while (size_t size = NextBlock(&reader, &block)) ScanBlock(scan, block, size, table);
+    size_t size;
+    while (!scan.fastq && (size = NextBlock(&reader, &block)) != 0) ScanBlock(scan, block, size, table);
   } catch (const FatalExit &) {
     read_error = true;
   }
@@ -138,6 +151,10 @@ bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &
   SetFatalMode(mode);
   if (read_error) {
     error = ReadFailure(path, said);
+    return false;
+  }
+  if (scan.fastq) {
+    error = "FASTA file \"" + path + "\" is a FASTQ file: -q and -s read FASTA files";
     return false;
   }
   if (scan.in_record) {

@@ -29,7 +29,8 @@ int64_t FindOrAddRecord(RecordTable &table, const std::string &name);
 // length counts the IUPAC letters of the record; a file without '>' is one
 // record named by the file name; gzip data reads like plain text. Returns
 // false with `error` set when the file cannot be opened or read (a folder,
-// a read error, corrupt or truncated gzip data) or holds no letter at all.
+// a read error, corrupt or truncated gzip data), is FASTQ (its first byte
+// other than a blank is '@', as qarn decides) or holds no letter at all.
 bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &error);
 
 // Start of each record along the axis (record order), and the total length.
