@@ -80,6 +80,7 @@ printf '>a\nACGTACGTACGT\n' | gzip -c | head -c 20 >truncated.fa.gz
 printf '>only a header\n\n' >empty.fa
 printf 'This file is a README, not a genome.\n' >text.fa
 printf '>protein\nMKVLAAGIVGLLLAQSW\n' >protein.fa
+printf '\n@r\nACGT\n+\n>>>>\n' | gzip -c >reads.fa.gz
 mkdir folder.fa
 while IFS='|' read -r file reason qarn_too; do
   python3 "$genomes" records "$file" records.tsv 2>message && { echo "$file accepted"; fail=1; continue; }
@@ -98,5 +99,6 @@ empty.fa|is empty|yes
 text.fa|is not DNA: 29 % of the letters outside its header lines are A, C, G, T, U or N|no
 protein.fa|is not DNA: 29 % of the letters outside its header lines are A, C, G, T, U or N|no
 folder.fa|cannot be read: Is a directory|no
+reads.fa.gz|is a FASTQ file: genomes are FASTA files|no
 EOF
 exit $fail

@@ -131,13 +131,15 @@ def block_name(header, number):
 
 class _Scan:
     """The state of one pass over a FASTA file: a '>' anywhere starts a
-    header that runs to the end of its line; a NUL byte anywhere refuses it."""
+    header that runs to the end of its line; a NUL byte anywhere refuses it,
+    and so does a first byte other than a blank that is '@' (FASTQ)."""
 
     def __init__(self):
         self.headers = []      # kept bytes of each header line
         self.starts = []       # letters before each record
         self.in_header = False
         self.header = b""
+        self.started = False   # a byte other than a blank has been seen
         self.letters = 0       # coded letters so far
         self.outside = 0       # bytes outside header lines
         self.foreign = 0
@@ -145,6 +147,12 @@ class _Scan:
         self.nucleotides = 0
 
     def feed(self, data):
+        if not self.started:
+            text = data.lstrip(b" \t\n\r\v\f")
+            self.started = bool(text)
+            if text[:1] == b"@":
+                # qarn reads it as FASTQ, and qarn-dotplot refuses it.
+                raise Refused("is a FASTQ file: genomes are FASTA files")
         p, end = 0, len(data)
         while p < end:
             if self.in_header:
