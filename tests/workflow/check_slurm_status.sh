@@ -35,7 +35,7 @@ cases=(
   "success|COMPLETED\n||"
   "failed|CANCELLED by 0\n||SLURM job 7 ended CANCELLED: it was cancelled"
   "failed|OUT_OF_MEMORY\n||ended OUT_OF_MEMORY: it ran out of memory"
-  "failed|FAILED\n||ended FAILED: its script ended with a non-zero status"
+  "failed|FAILED\n||ended FAILED: its script ended with a non-zero status or was killed"
   "failed|!$no_accounting|$(controller TIMEOUT TimeLimit)|ended TIMEOUT: it reached its time limit (raise the rule's runtime) (reason: TimeLimit)"
   "running|!$no_accounting|$(controller COMPLETING None)|"
   "success|!$no_accounting|$(controller COMPLETED None)|"

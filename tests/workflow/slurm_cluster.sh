@@ -3,7 +3,8 @@
 # here (munged, slurmctld and slurmd in a scratch folder, on free ports):
 # - on three small genomes its results equal a local run's byte for byte;
 # - a job that SLURM ends at its time limit makes the workflow fail with the
-#   reason within a minute, and a rerun resumes and completes;
+#   reason within a minute, and a rerun resumes and completes; so does a
+#   job that SLURM kills for its memory;
 # - Ctrl-C cancels the submitted jobs and stops the workflow, leaving no lock;
 # - no daemon or job process is left behind, whatever happens.
 # Needs root (the daemons run as root) and the Debian packages slurmctld,
@@ -53,14 +54,14 @@ stop_cluster() {
   if [ -n "$left" ]; then
     echo "processes left behind:"
     ps -o pid,args -p "$left"
-    kill -9 $left 2>/dev/null
+    kill -9 ${left//,/ } 2>/dev/null
     fail=1
   fi
 }
 # Process ids whose working folder or an open file lies under folder $1.
 users_of() {
   find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 \( -lname "$1" -o -lname "$1/*" \) 2>/dev/null \
-    | cut -d / -f 3 | sort -u | grep -vx $$ | tr '\n' ' '
+    | cut -d / -f 3 | sort -u | grep -vx $$ | paste -s -d ,
 }
 finish() {
   stop_cluster
@@ -116,7 +117,10 @@ SelectTypeParameters=CR_Core_Memory
 SchedulerParameters=batch_sched_delay=0
 SlurmdParameters=config_overrides
 AccountingStorageType=accounting_storage/none
-JobAcctGatherType=jobacct_gather/none
+# A job above its memory is killed within a second.
+JobAcctGatherType=jobacct_gather/linux
+JobAcctGatherFrequency=task=1
+JobAcctGatherParams=OverMemoryKill
 MpiDefault=none
 ReturnToService=2
 KillWait=2
@@ -184,8 +188,8 @@ same_results() {
   return $same
 }
 
-# The local run, the cluster run, the run whose job SLURM ends and the one
-# stopped by Ctrl-C, at once.
+# The local run, the cluster run, the runs whose jobs SLURM ends and the
+# one stopped by Ctrl-C, at once.
 t0=$SECONDS
 workflow local "$qarn" -j 4 >"$work/local.log" 2>&1 &
 local_run=$!
@@ -196,6 +200,10 @@ slurm_run=$!
 limit=180 workflow ended "$work/slow-qarn" "${profile[@]}" --set-resources align:runtime=1 \
   >"$work/ended.log" 2>&1 &
 ended_run=$!
+# Every qarn job above its memory (Snakemake's own process in the job
+# takes more than 20 MB), the slow one for certain.
+workflow memory "$work/slow-qarn" "${profile[@]}" --set-resources align:mem_mb=20 >"$work/memory.log" 2>&1 &
+memory_run=$!
 # Ctrl-C while the slow job runs (timeout passes SIGINT on to Snakemake).
 limit=60 workflow stopped "$work/slow-qarn" "${profile[@]}" >"$work/stopped.log" 2>&1 &
 stopped_run=$!
@@ -220,6 +228,16 @@ jobs=$(sed -n "s/^Submitted job .* external jobid '\([0-9]*\)'.*/\1/p" "$work/st
 left=$(squeue --noheader --jobs="${jobs%,}" --format=%i 2>/dev/null)
 [ -z "$left" ] || { echo "after Ctrl-C jobs $left are still queued or running"; fail=1; }
 [ -z "$(ls "$work/stopped/.snakemake/locks")" ] || { echo "Ctrl-C left a lock"; fail=1; }
+
+wait $memory_run
+status=$?
+echo "the run whose jobs exceed their memory ended after $((SECONDS - t0)) s"
+if [ $status = 0 ] || [ $status -ge 124 ]; then
+  tail -n 40 "$work/memory.log"; echo "the run whose jobs exceed their memory ended with status $status"; fail=1
+else
+  grep -Eq "SLURM job [0-9]+ ended (FAILED|OUT_OF_MEMORY)" "$work/memory.log" \
+    || { tail -n 40 "$work/memory.log"; echo "no job was reported killed for its memory"; fail=1; }
+fi
 
 wait $ended_run
 status=$?

@@ -27,7 +27,7 @@ ENDS = {
     "TIMEOUT": "it reached its time limit (raise the rule's runtime)",
     "CANCELLED": "it was cancelled",
     "OUT_OF_MEMORY": "it ran out of memory (raise the rule's mem_mb)",
-    "FAILED": "its script ended with a non-zero status",
+    "FAILED": "its script ended with a non-zero status or was killed (above its memory?)",
     "NODE_FAIL": "its node failed",
     "BOOT_FAIL": "its node failed to boot",
     "DEADLINE": "it missed its deadline",
