@@ -265,6 +265,15 @@ TEST(DotplotRecords, AxisTotalsStopAtTwoToTheFiftyThree) {
       {"a\tb\t95\t10\t0\t0\t" + big + "\t" + big + "\t1\t10\t1e-5\t20\n"
        "c\tb\t95\t10\t0\t0\t1\t10\t1\t10\t1e-5\t20\n",
        "\"in\" line 2: the query records add up to more than 9007199254740992 bases, more than an axis holds"},
+      // One number beyond 2^53, on the first line (which sets the format)
+      // or a later one, PAF or tabular, 20 digits or more.
+      {"q0\t9007199254740993\t0\t100\t+\ts\t1000\t0\t100\t100\t100\t60\n",
+       "\"in\" line 1: column 2 (query length) is more than 9007199254740992, the most an axis holds"},
+      {"q\t1000\t0\t100\t+\ts\t1000\t0\t100\t100\t100\t60\n"
+       "q\t1000\t0\t100\t+\ts\t123456789012345678901234\t0\t100\t100\t100\t60\n",
+       "\"in\" line 2: column 7 (target length) is more than 9007199254740992, the most an axis holds"},
+      {"a\tb\t95\t10\t0\t0\t1\t10\t1\t18446744073709551626\t1e-5\t20\n",
+       "\"in\" line 1: column 10 (s. end) is more than 9007199254740992, the most an axis holds"},
   };
   for (const Case &c : cases) {
     Read r = ReadText(c.lines);

@@ -32,15 +32,24 @@ Columns SplitTabs(const char *line, size_t length) {
   return columns;
 }
 
-bool ParseUnsigned(const char *text, size_t length, uint64_t &value) {
-  if (length == 0) return false;
+// A column of digits, or why it is not a number the picture can use.
+enum class Number { kRead, kNotDigits, kAboveAxis };
+
+Number ReadUnsigned(const char *text, size_t length, uint64_t &value) {
+  if (length == 0) return Number::kNotDigits;
   value = 0;
+  bool above = false;
   for (size_t i = 0; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + uint64_t(text[i] - '0');
-    if (value > kMaxAxisBases) return false;
+    if (text[i] < '0' || text[i] > '9') return Number::kNotDigits;
+    if (!above) value = value * 10 + uint64_t(text[i] - '0');
+    above = above || value > kMaxAxisBases;
   }
-  return true;
+  return above ? Number::kAboveAxis : Number::kRead;
+}
+
+bool IsDigits(const char *text, size_t length) {
+  uint64_t value;
+  return ReadUnsigned(text, length, value) != Number::kNotDigits;
 }
 
 bool ParseReal(const char *text, size_t length, double &value) {
@@ -62,6 +71,15 @@ const char *const kPafColumnNames[kMaxColumns] = {
 
 std::string ColumnProblem(size_t column, const char *const names[], const char *what) {
   return "column " + std::to_string(column + 1) + " (" + names[column] + ") is not " + what;
+}
+
+// Reads a whole-number column: what is wrong with it, or an empty string.
+std::string WholeNumber(const Columns &c, size_t column, const char *const names[], uint64_t &value) {
+  Number read = ReadUnsigned(c.start[column], c.length[column], value);
+  if (read == Number::kRead) return "";
+  if (read == Number::kNotDigits) return ColumnProblem(column, names, "a whole number");
+  return "column " + std::to_string(column + 1) + " (" + names[column] + ") is more than " +
+         std::to_string(kMaxAxisBases) + ", the most an axis holds";
 }
 
 bool StartsWith(const char *line, size_t length, const char *prefix) {
@@ -131,13 +149,12 @@ std::string OtherSideProblem(RecordTable &fasta, NameCache &cache, const char *n
 
 InputFormat DetectFormat(const char *line, size_t length) {
   Columns c = SplitTabs(line, length);
-  uint64_t number;
   double real;
   if (c.count >= 12 && c.length[4] == 1 && (c.start[4][0] == '+' || c.start[4][0] == '-') &&
-      ParseUnsigned(c.start[1], c.length[1], number) && ParseUnsigned(c.start[2], c.length[2], number))
+      IsDigits(c.start[1], c.length[1]) && IsDigits(c.start[2], c.length[2]))
     return InputFormat::kPaf;
-  if (c.count == 12 && ParseReal(c.start[2], c.length[2], real) &&
-      ParseUnsigned(c.start[6], c.length[6], number) && ParseUnsigned(c.start[8], c.length[8], number))
+  if (c.count == 12 && ParseReal(c.start[2], c.length[2], real) && IsDigits(c.start[6], c.length[6]) &&
+      IsDigits(c.start[8], c.length[8]))
     return InputFormat::kTabular;
   return InputFormat::kAuto;
 }
@@ -148,9 +165,10 @@ std::string ParseTabularLine(const char *line, size_t length, bool qarn_report, 
     return "12 tab-separated columns expected, found " + std::to_string(c.count);
   if (c.length[0] == 0 || c.length[1] == 0) return "a record name is empty";
   uint64_t value[kMaxColumns] = {};
-  for (size_t i : {3, 4, 5, 6, 7, 8, 9})
-    if (!ParseUnsigned(c.start[i], c.length[i], value[i]))
-      return ColumnProblem(i, kTabularColumnNames, "a whole number");
+  for (size_t i : {3, 4, 5, 6, 7, 8, 9}) {
+    std::string problem = WholeNumber(c, i, kTabularColumnNames, value[i]);
+    if (!problem.empty()) return problem;
+  }
   double real;
   if (!ParseReal(c.start[2], c.length[2], real))
     return ColumnProblem(2, kTabularColumnNames, "a number");
@@ -195,9 +213,10 @@ std::string ParsePafLine(const char *line, size_t length, AlignmentLine &out) {
   if (c.length[4] != 1 || (c.start[4][0] != '+' && c.start[4][0] != '-'))
     return ColumnProblem(4, kPafColumnNames, "+ or -");
   uint64_t value[kMaxColumns] = {};
-  for (size_t i : {1, 2, 3, 6, 7, 8, 9, 10, 11})
-    if (!ParseUnsigned(c.start[i], c.length[i], value[i]))
-      return ColumnProblem(i, kPafColumnNames, "a whole number");
+  for (size_t i : {1, 2, 3, 6, 7, 8, 9, 10, 11}) {
+    std::string problem = WholeNumber(c, i, kPafColumnNames, value[i]);
+    if (!problem.empty()) return problem;
+  }
   if (value[2] > value[3] || value[3] > value[1]) return "the query interval does not fit its record";
   if (value[7] > value[8] || value[8] > value[6]) return "the target interval does not fit its record";
   Alignment &a = out.alignment;
