@@ -24,6 +24,15 @@ long long DiagonalAt(const MA *a, int q) {
   return d;
 }
 
+// b continues a's diagonal: its first tuple, or its start, on a's diagonal
+// there, or a's end on b's diagonal there.
+bool OnOneDiagonal(const MA *a, const MA *b) {
+  const Tuple *first = b->tuples;
+  return WithinShift(DiagonalAt(a, TupleQueryStart(first)), TupleDiagonal(first)) ||
+         WithinShift(DiagonalAt(a, b->query_start), StartDiagonal(b)) ||
+         WithinShift(DiagonalAt(b, a->query_end), EndDiagonal(a));
+}
+
 // b lies inside a on both sequences, starting, ending or anchored on a's
 // diagonal (its first tuple on the diagonal of a's tuple there).
 bool Inside(const MA *a, const MA *b) {
@@ -113,7 +122,10 @@ bool JoinThrough(MA *a, MA *b, const Junction &j, const JoinSides &sides) {
   const int cq = TupleQueryStart(j.b_first) + j.b_trim, cs = TupleSubjectStart(j.b_first) + j.b_trim;
   if ((long long)(cq - xq + 1) * (cs - xs + 1) > kJoinMaxCells) return false;
   const Sequences seq = SequencesOf(sides, a);
-  if (alignment_SG_drop(seq.query, xq, cq - xq, seq.subject, xs, cs - xs) > gp_xdrop) return false;
+  // Pieces that overlap on both sequences aligned every letter of the
+  // junction already; between pieces apart, it must pass the X-drop rule.
+  const bool overlapping = b->query_start < a->query_end && b->subject_start < a->subject_end;
+  if (!overlapping && alignment_SG_drop(seq.query, xq, cq - xq, seq.subject, xs, cs - xs) > gp_xdrop) return false;
 
   // The search re-scores forward alignments only: a reverse-strand piece
   // is compared by its own path score.
@@ -143,8 +155,7 @@ bool JoinThrough(MA *a, MA *b, const Junction &j, const JoinSides &sides) {
 // Joins b to a, its chain met at b's first tuple or else at a's last.
 bool Join(MA *a, MA *b, const JoinSides &sides) {
   if (!a->tuples || !b->tuples) return false;
-  const Tuple *first = b->tuples;
-  if (!WithinShift(DiagonalAt(a, TupleQueryStart(first)), TupleDiagonal(first))) return false;
+  if (!OnOneDiagonal(a, b)) return false;
   Junction j;
   if (CutA(a, b, &j)) return JoinThrough(a, b, j, sides);
   return CutB(a, b, &j) && JoinThrough(a, b, j, sides);

@@ -5,11 +5,13 @@
 // extensions; the sweep's windows do not reach across them.
 // Pieces are taken by query start. The later piece B joins the earlier A
 // when B starts at most kJoinMaxGap letters after A's end on each sequence
-// (any overlap allowed), B ends beyond A on both, and B's first tuple lies
-// on A's diagonal there, give or take the longest gap whose cost stays
-// within the X-drop threshold. A's tuples are cut back before B's first
-// tuple; the junction between them is aligned exactly with the run's
-// scores and must pass the X-drop rule; the joined alignment is re-scored
+// (any overlap allowed), B ends beyond A on both, and B continues A's
+// diagonal (B's first tuple or start on A's diagonal there, or A's end on
+// B's), give or take the longest gap whose cost stays within the X-drop
+// threshold. A's tuples are cut back before B's first tuple; the junction
+// between them is aligned exactly with the run's scores and, unless A and
+// B overlap on both sequences (each letter of it then lies in one of them),
+// must pass the X-drop rule; the joined alignment is re-scored
 // from its path and replaces A only if it scores above both pieces. A piece
 // inside another on both sequences that starts, ends or is anchored on its
 // diagonal is absorbed by it.

@@ -98,6 +98,23 @@ TEST_F(JoinTest, JunctionGapWithinTheXdropThreshold) {
   }
 }
 
+// The subject has 10 transversions at [280, 290): a fall of 40, more than X.
+TEST_F(JoinTest, OverlappingPiecesJoinAcrossAFallApartOnesDoNot) {
+  std::string s = query_letters;
+  for (int k = 280; k < 290; k++) s[k] = s[k] == 'A' ? 'C' : s[k] == 'C' ? 'A' : s[k] == 'G' ? 'T' : 'G';
+  SetSubject({s});
+  Add(0, 0, 300, 300);
+  Add(286, 286, 600, 600);  // overlapping A, its first tuple after the fall
+  Join();
+  EXPECT_EQ(Made(), (Boxes{{0, 0, 600, 600, 1730}}));  // 590 identical pairs, 10 transversions: 1770 - 40
+  FreeMAList(first);
+  first = last = nullptr;
+  Add(0, 0, 278, 278);
+  Add(292, 292, 600, 600);  // the fall lies between them
+  Join();
+  EXPECT_EQ(Made().size(), 2u);
+}
+
 TEST(JoinShift, LongestGapWithinTheXdropThreshold) {
   ResetForTest();  // -G 16,4, X 25: 16 + 4 (k - 1) <= 25 for k <= 3
   EXPECT_EQ(JoinMaxShift(), 3);

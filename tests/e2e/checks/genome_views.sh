@@ -53,14 +53,12 @@ check() {  # check <label> <self: 0/1> <colinear: 0/1> <qarn arguments...>
   done
 }
 
-# The mitochondria stay in three pieces where a junction falls by more
-# than the X-drop threshold: the colinear check is left out there.
 check pieces 0 1 -Helem 0 "$fixtures/pieces_query.fa" "$fixtures/pieces_subject.fa"
 check multi 0 1 -S 0 "$fixtures/multi_two.fa" "$fixtures/multi_subject.fa"
 check self 1 1 "$examples/repeats.fa"
 cat "$fixtures/repeats.fa" "$fixtures/multi_subject.fa" >"$work/records.fa"
 check self-records 1 1 -S 0 "$work/records.fa"
-check mito 0 0 -Helem 0 "$examples/MT-human.fa" "$examples/MT-orang.fa"
+check mito 0 1 -Helem 0 "$examples/MT-human.fa" "$examples/MT-orang.fa"
 
 # The planted alignments of the pieces fixture, scored by hand (see
 # make_fixtures.py): forward 0-8000 / 0-7998 scores 23894 with 7978 identical
