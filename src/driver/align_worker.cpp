@@ -89,12 +89,12 @@ void AlignQueued(AlignWorker &w) {
 void *RunAlignWorker(void *arg) {
   AlignWorker &w = *static_cast<AlignWorker *>(arg);
   StartStageClock(&w.record);
-  try {
-    AlignQueued(w);
-  } catch (const FatalExit &e) {
+  ThreadEnd end;
+  if (!end.Run([&w] { AlignQueued(w); })) {
+    // The scan's thread waits on the queue: it learns of the end there.
     std::lock_guard<std::mutex> lock(w.mutex);
     w.failed = true;
-    w.fatal_status = e.status;
+    w.fatal_status = end.status;
     w.wake.notify_all();
   }
   LapStageClock(&w.record, &w.record.clock_align);
@@ -132,7 +132,7 @@ void StartAlignWorker(AlignWorker *worker, FeatureAssemble *job, int scratch_ent
   initialise_alignment(scratch_entries, &w.record);
   if (pthread_create(&w.thread, nullptr, RunAlignWorker, &w) != 0) {
     FreeJobWorkspace(&w.record);
-    Fatal(1, "ERROR:QARN Can not create thread\nUse Qarn mono thread");
+    RefuseThread();
   }
   w.running = true;
   job->hand_over = HandOver;

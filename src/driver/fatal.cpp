@@ -84,6 +84,8 @@ void Fatal(int status, const char *format, ...) {
   exit(status);
 }
 
+void RefuseThread() { Fatal(1, "ERROR:QARN Can not create thread\nUse Qarn mono thread"); }
+
 void WriteWarning(const char *format, ...) {
   va_list args;
   va_start(args, format);

@@ -40,6 +40,35 @@ void BeginFatal();
 
 [[noreturn]] void Fatal(int status, const char *format, ...);
 
+// How the routine of a thread that works for a search ended, in the
+// throwing mode: a FatalExit is caught in the thread and kept, and the
+// thread that joins it throws it again. The one helper of every such
+// thread (the strand worker, the alignment workers, the record pool's
+// workers, the scan's helpers).
+struct ThreadEnd {
+  bool failed = false;  // the routine ended with FatalExit
+  int status = 0;       // its status
+  // Runs body, keeping the FatalExit it throws; false when it threw one.
+  template <typename Body>
+  bool Run(Body &&body) {
+    try {
+      body();
+      return true;
+    } catch (const FatalExit &e) {
+      failed = true;
+      status = e.status;
+      return false;
+    }
+  }
+  // In the joining thread, once the thread is joined: the FatalExit again.
+  void Rethrow() const {
+    if (failed) throw FatalExit{status};
+  }
+};
+
+// Ends the run because a thread could not be created, status 1.
+[[noreturn]] void RefuseThread();
+
 // Writes "* Warning : ", the printf-style message and " \n" on standard
 // error in one piece; the run goes on.
 void WriteWarning(const char *format, ...);

@@ -169,7 +169,7 @@ void reverse_job(SearchRun &run) {
 
 void StartWorker(SearchRun &run, void (*routine)(FeatureAssemble *)) {
   if (StartWorkerThread(&run.worker, &run.jobs[0], routine) != 0)
-    Fatal(1, "ERROR:QARN Can not create thread\nUse Qarn mono thread");
+    RefuseThread();
   run.worker_running = true;
 }
 
@@ -471,12 +471,7 @@ namespace {
 
 void *RunWorker(void *arg) {
   WorkerThread *worker = static_cast<WorkerThread *>(arg);
-  try {
-    worker->routine(worker->job);
-  } catch (const FatalExit &e) {
-    worker->failed = true;
-    worker->fatal_status = e.status;
-  }
+  worker->end.Run([worker] { worker->routine(worker->job); });
   return nullptr;
 }
 
@@ -485,14 +480,13 @@ void *RunWorker(void *arg) {
 int StartWorkerThread(WorkerThread *worker, FeatureAssemble *job, void (*routine)(FeatureAssemble *)) {
   worker->job = job;
   worker->routine = routine;
-  worker->failed = false;
-  worker->fatal_status = 0;
+  worker->end = ThreadEnd();
   return pthread_create(&worker->thread, nullptr, RunWorker, worker);
 }
 
 void JoinWorkerThread(WorkerThread *worker) {
   pthread_join(worker->thread, nullptr);
-  if (worker->failed) throw FatalExit{worker->fatal_status};
+  worker->end.Rethrow();
 }
 
 namespace {

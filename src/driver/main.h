@@ -7,6 +7,8 @@
 
 #include <pthread.h>
 
+#include "driver/fatal.h"
+
 struct FeatureAssemble;
 
 // A thread running routine(job). A POSIX handle has no destructor, so a
@@ -17,8 +19,7 @@ struct WorkerThread {
   pthread_t thread;
   FeatureAssemble *job;
   void (*routine)(FeatureAssemble *job);
-  bool failed;       // the routine ended with FatalExit (throwing mode)
-  int fatal_status;  // its status
+  ThreadEnd end;     // a FatalExit of the routine (throwing mode)
 };
 
 // Starts routine(job) in a new thread (default attributes); returns 0, or

@@ -48,8 +48,7 @@ struct Worker {
   WorkerShare shares[2];
   pthread_t thread;
   bool started = false;
-  bool failed = false;   // ended by FatalExit (throwing mode)
-  int fatal_status = 0;
+  ThreadEnd end;         // a FatalExit of its tasks (throwing mode)
 };
 
 struct Pool {
@@ -164,13 +163,7 @@ void RunTasks(Worker &w) {
 
 void *RunWorker(void *arg) {
   Worker &w = *static_cast<Worker *>(arg);
-  try {
-    RunTasks(w);
-  } catch (const FatalExit &e) {
-    w.failed = true;
-    w.fatal_status = e.status;
-    w.pool->stop = true;
-  }
+  if (!w.end.Run([&w] { RunTasks(w); })) w.pool->stop = true;
   std::lock_guard<std::mutex> lock(w.pool->mutex);
   w.pool->running--;
   w.pool->wake.notify_one();
@@ -314,8 +307,8 @@ int JoinWorkers(std::vector<Worker> &workers, bool *failed) {
   int status = 0;
   for (Worker &w : workers) {
     if (w.started) pthread_join(w.thread, nullptr);
-    if (w.failed && !*failed) status = w.fatal_status;
-    *failed = *failed || w.failed;
+    if (w.end.failed && !*failed) status = w.end.status;
+    *failed = *failed || w.end.failed;
   }
   return status;
 }
@@ -343,6 +336,6 @@ void SearchRecordsInPool(FeatureAssemble *const jobs[], const char *const indexe
   const int status = JoinWorkers(workers, &failed);
   if (started && !failed) HandResults(pool, workers);
   ReleasePool(pool, workers);
-  if (!started) Fatal(1, "ERROR:QARN Can not create thread\nUse Qarn mono thread");
+  if (!started) RefuseThread();
   if (failed) throw FatalExit{status};
 }

@@ -23,20 +23,14 @@ struct PatternTask {
   QueryIndex *index;
   const char *indexed;
   int n, p;
-  bool failed = false;
-  int fatal_status = 0;
+  ThreadEnd end;  // a FatalExit of its index (throwing mode)
   bool started = false;
   pthread_t thread;
 };
 
 void *RunPatternTask(void *arg) {
   PatternTask &t = *static_cast<PatternTask *>(arg);
-  try {
-    BuildPatternIndex(t.index, t.indexed, t.n, t.p);
-  } catch (const FatalExit &e) {
-    t.failed = true;
-    t.fatal_status = e.status;
-  }
+  t.end.Run([&t] { BuildPatternIndex(t.index, t.indexed, t.n, t.p); });
   return nullptr;
 }
 
@@ -52,25 +46,18 @@ void BuildIndex(void *, QueryIndex *index, const char *indexed, int n) {
     t.p = int(k) + 1;
     t.started = pthread_create(&t.thread, nullptr, RunPatternTask, &t) == 0;
   }
-  bool failed = false;
-  int status = 0;
-  try {
+  ThreadEnd first;  // this thread's, then the first task's to fail
+  first.Run([&] {
     if (gp_nb_seeds > 0) BuildPatternIndex(index, indexed, n, 0);
-  } catch (const FatalExit &e) {
-    failed = true;
-    status = e.status;
-  }
+  });
   for (PatternTask &t : tasks) {
     if (t.started)
       pthread_join(t.thread, nullptr);
-    else if (!failed)
+    else if (!first.failed)
       RunPatternTask(&t);
-    if (t.failed && !failed) {
-      failed = true;
-      status = t.fatal_status;
-    }
+    if (t.end.failed && !first.failed) first = t.end;
   }
-  if (failed) throw FatalExit{status};
+  first.Rethrow();
 }
 
 int Start(void *context, const ScanShape *shape) {
@@ -213,7 +200,7 @@ void StartScanCrew(ScanCrew *crew, FeatureAssemble *job, int nb_threads) {
     if (pthread_create(&m.thread, nullptr, RunMember, &m) != 0) {
       JoinMembers(c);
       ReleaseCrew(c);
-      Fatal(1, "ERROR:QARN Can not create thread\nUse Qarn mono thread");
+      RefuseThread();
     }
     m.started = true;
   }
