@@ -6,7 +6,8 @@
 # forward-strand line re-scored from its CIGAR with the run's scores and gap
 # costs by rescore_paf.py, which must give its AS:i: (the forward strand's
 # alignments are rescored exactly; the reverse strand's keep the score of
-# their extension, which may differ from their path's by a gap extension).
+# the search, chain, band and extension, plus the grouping's additions,
+# which may lie above or below their path's).
 set -u
 qarn=$1
 here=$(cd "$(dirname "$0")" && pwd)
