@@ -193,6 +193,14 @@ TEST(DotplotInput, EmptyGarbageAndLateErrorsNameTheLine) {
   Read late = ReadText(std::string(kQarnHeader) + "a\tb\t95\t205\t7\t2\t97\t300\t497\t698\t1e-70\t266\na\tb\t95\n");
   EXPECT_FALSE(late.ok);
   EXPECT_EQ(late.error, "\"in\" line 3: 12 tab-separated columns expected, found 3");
+  // qarn -d 2 on a header with a tab (">b<TAB>note"): the name takes one
+  // more column, on the first line or a later one.
+  const std::string tabbed = "a\tb\tnote\t95\t205\t7\t2\t97\t300\t497\t698\t1e-70\t266\n";
+  const std::string hint = " (a record name with a tab in it? qarn -d paf and -d blast end names at the first tab)";
+  EXPECT_EQ(ReadText(std::string(kQarnHeader) + tabbed).error,
+            "\"in\" line 2: not an alignment line of qarn -d 2, BLAST tabular or PAF" + hint);
+  EXPECT_EQ(ReadText(std::string(kQarnHeader) + "a\tb\t95\t205\t7\t2\t97\t300\t497\t698\t1e-70\t266\n" + tabbed).error,
+            "\"in\" line 3: 12 tab-separated columns expected, found 13" + hint);
   Read paf_evalue = ReadText("q1\t1000\t0\t400\t+\tt1\t2000\t100\t500\t390\t400\t60\n", AlignmentFilter{1, 0});
   EXPECT_FALSE(paf_evalue.ok);
   EXPECT_EQ(paf_evalue.error,

@@ -145,6 +145,13 @@ std::string OtherSideProblem(RecordTable &fasta, NameCache &cache, const char *n
   return "";
 }
 
+// qarn's -d 2 report names a record by its header up to the first blank,
+// so a tab in a header adds columns: what to say after the line's problem.
+std::string TabInNameHint(const char *line, size_t length, bool qarn_report) {
+  if (!qarn_report || SplitTabs(line, length).count <= kMaxColumns) return "";
+  return " (a record name with a tab in it? qarn -d paf and -d blast end names at the first tab)";
+}
+
 }  // namespace
 
 InputFormat DetectFormat(const char *line, size_t length) {
@@ -281,11 +288,12 @@ bool ReadAlignments(FILE *input, const std::string &input_name, const AlignmentF
     if (set.format == InputFormat::kAuto) {
       set.format = DetectFormat(line, length);
       if (set.format == InputFormat::kAuto)
-        return fail("not an alignment line of qarn -d 2, BLAST tabular or PAF");
+        return fail("not an alignment line of qarn -d 2, BLAST tabular or PAF" +
+                    TabInNameHint(line, length, set.qarn_report));
     }
     problem = set.format == InputFormat::kPaf ? ParsePafLine(line, length, parsed)
                                               : ParseTabularLine(line, length, set.qarn_report, parsed);
-    if (!problem.empty()) return fail(problem);
+    if (!problem.empty()) return fail(problem + TabInNameHint(line, length, set.qarn_report));
     ++set.read;
 
     if (filter.max_evalue >= 0) {
