@@ -68,4 +68,7 @@ for format in 0 1 2 3 paf maf blast sam; do
 done
 check 2 paf "$fixtures/formats_query.fa" "$fixtures/formats_subject.fa" -r 1
 check 2 blast "$fixtures/formats_query.fa" "$fixtures/formats_subject.fa" -r 0
+# joining and the one-to-one set work record by record too
+check 2 paf "$fixtures/formats_query.fa" "$fixtures/formats_subject.fa" --join --one-to-one-all
+check 5 paf "$work/five.fa" --one-to-one
 exit $fail
