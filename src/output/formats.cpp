@@ -91,11 +91,14 @@ void AppendCs(std::string &out, bool long_form, const char *query, int q, const 
 }
 
 // The tags PAF and SAM share: NM (mismatches and gap letters), AS, tp (P,
-// or S for a secondary MA), the E-value (ev) and the bit score (bs).
+// or S for a secondary MA), s2:i:0 on a primary line, the E-value (ev) and
+// the bit score (bs). minimap2 writes s2, the chaining score of the best
+// secondary chain, on its primary lines only, and readers such as
+// paftools.js stat tell primary lines by it; qarn chains nothing, hence 0.
 void AppendScoreTags(std::string &out, const MA *ma, double evalue, double bits) {
   char tags[160];
-  snprintf(tags, sizeof tags, "\tNM:i:%lld\tAS:i:%d\ttp:A:%c\tev:f:%g\tbs:f:%.2f", path.mismatches + path.gap_letters,
-           ma->blastscore, ma->secondary ? 'S' : 'P', evalue, bits);
+  snprintf(tags, sizeof tags, "\tNM:i:%lld\tAS:i:%d\ttp:A:%s\tev:f:%g\tbs:f:%.2f", path.mismatches + path.gap_letters,
+           ma->blastscore, ma->secondary ? "S" : "P\ts2:i:0", evalue, bits);
   out += tags;
 }
 

@@ -125,8 +125,8 @@ TEST_F(AlignmentReport, ReverseStrandPositionConversions) {
 TEST_F(AlignmentReport, InterchangeFormatsForward) {
   Add(0, 10, 50, 10, 20);
   EXPECT_EQ(Report(kFormatPaf),
-            "q1\t100\t10\t20\t+\tchr1\t80\t50\t60\t8\t10\t255\tNM:i:2\tAS:i:20\ttp:A:P\tev:f:0.453999\tbs:f:15.43\t"
-            "cg:Z:10M\n");
+            "q1\t100\t10\t20\t+\tchr1\t80\t50\t60\t8\t10\t255\tNM:i:2\tAS:i:20\ttp:A:P\ts2:i:0\tev:f:0.453999\t"
+            "bs:f:15.43\tcg:Z:10M\n");
   EXPECT_EQ(Report(kFormatBlast), "q1\tchr1\t80.000\t10\t2\t0\t11\t20\t51\t60\t0.45\t15.4\n");
   EXPECT_EQ(Report(kFormatMaf),
             "a score=20 E=0.453999\ns chr1 50 10 + 80 GCGTACCTAC\ns q1 10 10 + 100 ACGTACGTAC\n\n");
@@ -138,8 +138,8 @@ TEST_F(AlignmentReport, InterchangeFormatsForward) {
 TEST_F(AlignmentReport, InterchangeFormatsReverse) {
   Add(1, 10, 50, 10, 20);
   EXPECT_EQ(Report(kFormatPaf, true),
-            "q1\t100\t80\t90\t-\tchr1\t80\t50\t60\t8\t10\t255\tNM:i:2\tAS:i:20\ttp:A:P\tev:f:0.453999\tbs:f:15.43\t"
-            "cg:Z:10M\n");
+            "q1\t100\t80\t90\t-\tchr1\t80\t50\t60\t8\t10\t255\tNM:i:2\tAS:i:20\ttp:A:P\ts2:i:0\tev:f:0.453999\t"
+            "bs:f:15.43\tcg:Z:10M\n");
   EXPECT_EQ(Report(kFormatBlast, true), "q1\tchr1\t80.000\t10\t2\t0\t81\t90\t60\t51\t0.45\t15.4\n");
   EXPECT_EQ(Report(kFormatMaf, true),
             "a score=20 E=0.453999\ns chr1 50 10 + 80 GCGTACCTAC\ns q1 10 10 - 100 ACGTACGTAC\n\n");
@@ -169,7 +169,7 @@ TEST_F(AlignmentReport, PafCigarAndCsForms) {
     made.clear();
   }
   Add(0, 10, 50, 10, 20)->secondary = 1;
-  EXPECT_NE(Report(kFormatPaf).find("\tAS:i:20\ttp:A:S\t"), std::string::npos) << "a secondary MA";
+  EXPECT_NE(Report(kFormatPaf).find("\tAS:i:20\ttp:A:S\tev:f:"), std::string::npos) << "a secondary MA, no s2";
 }
 
 // SAM: the first MA not marked secondary is the primary line (the whole
@@ -182,7 +182,7 @@ TEST_F(AlignmentReport, SamPrimarySupplementaryAndSecondaryLines) {
   Add(0, 10, 50, 10, 20);
   std::string query_letters;
   for (char code : aligned_query) query_letters += gp_lookup[code & 15];
-  const std::string tags = "\t*\tNM:i:2\tAS:i:20\ttp:A:P\tev:f:0.453999\tbs:f:15.43\tMD:Z:0G5C3\n";
+  const std::string tags = "\t*\tNM:i:2\tAS:i:20\ttp:A:P\ts2:i:0\tev:f:0.453999\tbs:f:15.43\tMD:Z:0G5C3\n";
   const std::string secondary_tags = "\t*\tNM:i:2\tAS:i:20\ttp:A:S\tev:f:0.453999\tbs:f:15.43\tMD:Z:0G5C3\n";
   EXPECT_EQ(Report(kFormatSam), "q1\t256\tchr1\t51\t255\t10H10M80H\t*\t0\t0\tACGTACGTAC" + secondary_tags +
                                     "q1\t0\tchr1\t51\t255\t10S10M80S\t*\t0\t0\t" + query_letters + tags +

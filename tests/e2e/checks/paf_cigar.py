@@ -8,9 +8,9 @@ and NM must be the counts of the columns. A cs:Z: tag, short or long, must
 spell the same columns: ":n" or "=LETTERS" identical letters, "*xy" subject
 letter x against query letter y, "+letters" of the query and "-letters" of
 the subject against gaps. '-' lines are read along the subject, against the
-reverse complement of the query. Every line needs tp:A:P or tp:A:S, and
-qarn's lines (not --peer) mapping quality 255 and the AS, ev and bs tags.
-Prints one line per fault; exits 1 on any."""
+reverse complement of the query. Every line needs tp:A:P with an s2:i:
+tag or tp:A:S without one (as minimap2 writes them), and qarn's lines (not
+--peer) mapping quality 255 and the AS, ev and bs tags. Prints one line per fault; exits 1 on any."""
 import re
 import sys
 
@@ -97,6 +97,8 @@ def check_line(fields, queries, subjects, peer):
         faults.extend(check_cs(tags["cs"], qseq, tseq, (matches, mismatches, gaps)))
     if tags.get("tp") not in ("P", "S"):
         faults.append("tp:A: is %s" % tags.get("tp"))
+    elif ("s2" in tags) != (tags["tp"] == "P"):
+        faults.append("tp:A:%s line %s an s2:i: tag" % (tags["tp"], "with" if "s2" in tags else "without"))
     for tag in () if peer else ("AS", "ev", "bs"):
         if tag not in tags:
             faults.append("no %s tag" % tag)

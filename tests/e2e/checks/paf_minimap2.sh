@@ -16,14 +16,17 @@ fail=0
 query=$examples/MT-human.fa
 subject=$examples/MT-orang.fa
 
-# The operation letters of the cg and cs tags, and the tp tag, of a report.
+# The operation letters of the cg and cs tags, and the tp tag (with s2 when
+# the line carries that tag), of a report.
 spelling() {
   awk -F'\t' '{
     for (i = 13; i <= NF; i++) {
       if ($i ~ /^cg:Z:/) { s = substr($i, 6); gsub(/[0-9]/, "", s); for (k = 1; k <= length(s); k++) cg[substr(s, k, 1)] = 1 }
       if ($i ~ /^cs:Z:/) { s = substr($i, 6); gsub(/[0-9a-zA-Z]/, "", s); for (k = 1; k <= length(s); k++) cs[substr(s, k, 1)] = 1 }
-      if ($i ~ /^tp:A:/) tp[$i] = 1
+      if ($i ~ /^tp:A:/) t = $i
+      if ($i ~ /^s2:i:/) s2 = " s2"
     }
+    tp[t s2] = 1; t = s2 = ""
   } END {
     line = "cg"; for (c in cg) line = line " " c; print line
     line = "cs"; for (c in cs) line = line " " c; print line
