@@ -25,9 +25,18 @@ work=$(mktemp -d)
 chmod 755 "$work"
 cluster=$work/cluster
 mkdir -p "$cluster"/{munge,state,spool}
-pids=()
+pids=()  # the daemons
+runs=()  # the workflows started in the background
 fail=0
 
+# stop SIGNAL PID: sends the signal and gives the process 10 s to end, then
+# kills it (and fails).
+stop() {
+  kill -"$1" "$2" 2>/dev/null || return 0
+  for _ in $(seq 40); do kill -0 "$2" 2>/dev/null || break; sleep 0.25; done
+  kill -0 "$2" 2>/dev/null && { echo "process $2 ignored SIG$1"; kill -9 "$2"; fail=1; }
+  wait "$2" 2>/dev/null
+}
 # Stops every daemon by its process id, after the jobs: cancelled, and given
 # a few seconds to end. Then no process may still use the scratch folder (a
 # job step, a job's shell).
@@ -39,14 +48,8 @@ stop_cluster() {
         sleep 0.5
       done
     fi
-    local pid i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-      pid=${pids[$i]}
-      kill "$pid" 2>/dev/null
-      for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
-      kill -0 "$pid" 2>/dev/null && { echo "daemon $pid ignored SIGTERM"; kill -9 "$pid"; fail=1; }
-      wait "$pid" 2>/dev/null
-    done
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop TERM "${pids[$i]}"; done
     pids=()
   fi
   local left
@@ -63,7 +66,15 @@ users_of() {
   find /proc/[0-9]*/cwd /proc/[0-9]*/fd -maxdepth 1 \( -lname "$1" -o -lname "$1/*" \) 2>/dev/null \
     | cut -d / -f 3 | sort -u | grep -vx $$ | paste -s -d ,
 }
+# interrupt RUN: Ctrl-C for a workflow started in the background (its
+# timeout passes SIGINT on to Snakemake, which a background shell ignores).
+interrupt() {
+  kill -INT $(ps -o pid= --ppid "$1") 2>/dev/null
+}
+# A workflow still running when the script ends early gets a Ctrl-C first.
 finish() {
+  local run
+  for run in "${runs[@]}"; do interrupt "$run"; stop INT "$run"; done
   stop_cluster
   rm -rf "$work"
   exit $fail
@@ -193,20 +204,25 @@ same_results() {
 t0=$SECONDS
 workflow local "$qarn" -j 4 >"$work/local.log" 2>&1 &
 local_run=$!
+runs+=($!)
 workflow slurm "$qarn" "${profile[@]}" >"$work/slurm.log" 2>&1 &
 slurm_run=$!
+runs+=($!)
 # SLURM ends the slow job 60 to 90 s after it starts (it looks at the time
 # limits every 30 s).
 limit=180 workflow ended "$work/slow-qarn" "${profile[@]}" --set-resources align:runtime=1 \
   >"$work/ended.log" 2>&1 &
 ended_run=$!
+runs+=($!)
 # Every qarn job above its memory (Snakemake's own process in the job
 # takes more than 20 MB), the slow one for certain.
 workflow memory "$work/slow-qarn" "${profile[@]}" --set-resources align:mem_mb=20 >"$work/memory.log" 2>&1 &
 memory_run=$!
-# Ctrl-C while the slow job runs (timeout passes SIGINT on to Snakemake).
+runs+=($!)
+# Ctrl-C while the slow job runs.
 limit=60 workflow stopped "$work/slow-qarn" "${profile[@]}" >"$work/stopped.log" 2>&1 &
 stopped_run=$!
+runs+=($!)
 
 wait $local_run || { tail -n 40 "$work/local.log"; echo "the local run failed"; fail=1; }
 wait $slurm_run || { tail -n 40 "$work/slurm.log"; echo "the run on the cluster failed"; fail=1; }
@@ -219,7 +235,7 @@ for _ in $(seq 120); do
   [ -e "$work/stopped/sleeping" ] && break
   sleep 0.25
 done
-kill -INT $(ps -o pid= --ppid $stopped_run)
+interrupt $stopped_run
 t1=$SECONDS
 wait $stopped_run
 echo "Ctrl-C stopped the workflow in $((SECONDS - t1)) s"
