@@ -239,9 +239,9 @@ interrupt $stopped_run
 t1=$SECONDS
 wait $stopped_run
 echo "Ctrl-C stopped the workflow in $((SECONDS - t1)) s"
-jobs=$(sed -n "s/^Submitted job .* external jobid '\([0-9]*\)'.*/\1/p" "$work/stopped.log" | tr '\n' ,)
-[ -n "$jobs" ] || { tail -n 40 "$work/stopped.log"; echo "the stopped workflow submitted no job"; fail=1; }
-left=$(squeue --noheader --jobs="${jobs%,}" --format=%i 2>/dev/null)
+submitted=$(sed -n "s/^Submitted job .* external jobid '\([0-9]*\)'.*/\1/p" "$work/stopped.log" | tr '\n' ,)
+[ -n "$submitted" ] || { tail -n 40 "$work/stopped.log"; echo "the stopped workflow submitted no job"; fail=1; }
+left=$(squeue --noheader --jobs="${submitted%,}" --format=%i 2>/dev/null)
 [ -z "$left" ] || { echo "after Ctrl-C jobs $left are still queued or running"; fail=1; }
 [ -z "$(ls "$work/stopped/.snakemake/locks")" ] || { echo "Ctrl-C left a lock"; fail=1; }
 
