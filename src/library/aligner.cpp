@@ -1,5 +1,6 @@
 #include "library/aligner.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,7 +102,13 @@ qarn::Alignment AlignmentOf(const SearchedRecord &searched, const MA *ma) {
   a.score = ma->blastscore;
   a.evalue = Evalue(gp_k_blast, gp_lambda_blast, gp_querysize, gp_textsize, ma->blastscore);
   a.bit_score = BitScore(gp_k_blast, gp_lambda_blast, ma->blastscore);
-  for (const PathRun &run : path.runs) a.cigar += std::to_string(run.length) + run.op;
+  a.cigar.reserve(path.runs.size() * 3);
+  for (const PathRun &run : path.runs) {
+    char digits[16];
+    const char *end = std::to_chars(digits, digits + sizeof digits, run.length).ptr;
+    a.cigar.append(digits, size_t(end - digits));
+    a.cigar += run.op;
+  }
   a.matches = path.matches;
   a.columns = path.columns;
   a.mismatches = path.mismatches;
