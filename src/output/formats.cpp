@@ -15,7 +15,23 @@ namespace {
 
 // Reused by every record of the report (main thread only).
 AlignmentPath path;
+long long n_pairs;  // identical columns of the path whose letter is N
 std::string line;
+
+bool IsN(char code) { return gp_lookup[code & 15] == 'N'; }
+
+// The columns of path where both letters are N. They count as identical in
+// the path, its CIGAR and cs tag (as minimap2 writes them), and as edits in
+// NM and SAM's MD, as samtools (calmd) and minimap2's NM count them.
+long long CountNPairs(const char *subject, int s) {
+  long long count = 0;
+  for (const PathRun &run : path.runs) {
+    if (run.op == kPathMatch)
+      for (int i = 0; i < run.length; i++) count += IsN(subject[s + i]);
+    if (run.op != kPathInsertion) s += run.length;
+  }
+  return count;
+}
 
 // A record name as these formats carry it: up to its first blank, tab or
 // other white space, so that a header such as ">chr1<TAB>note" keeps the
@@ -90,15 +106,16 @@ void AppendCs(std::string &out, bool long_form, const char *query, int q, const 
   }
 }
 
-// The tags PAF and SAM share: NM (mismatches and gap letters), AS, tp (P,
-// or S for a secondary MA), s2:i:0 on a primary line, the E-value (ev) and
+// The tags PAF and SAM share: NM (mismatches, gap letters and N pairs), AS,
+// tp (P, or S for a secondary MA), s2:i:0 on a primary line, the E-value (ev) and
 // the bit score (bs). minimap2 writes s2, the chaining score of the best
 // secondary chain, on its primary lines only, and readers such as
 // paftools.js stat tell primary lines by it; qarn chains nothing, hence 0.
 void AppendScoreTags(std::string &out, const MA *ma, double evalue, double bits) {
   char tags[160];
-  snprintf(tags, sizeof tags, "\tNM:i:%lld\tAS:i:%d\ttp:A:%s\tev:f:%g\tbs:f:%.2f", path.mismatches + path.gap_letters,
-           ma->blastscore, ma->secondary ? "S" : "P\ts2:i:0", evalue, bits);
+  snprintf(tags, sizeof tags, "\tNM:i:%lld\tAS:i:%d\ttp:A:%s\tev:f:%g\tbs:f:%.2f",
+           path.mismatches + path.gap_letters + n_pairs, ma->blastscore, ma->secondary ? "S" : "P\ts2:i:0", evalue,
+           bits);
   out += tags;
 }
 
@@ -129,7 +146,7 @@ void WritePaf(FILE *out, const RecordPair &records, const MA *ma, double evalue,
 }
 
 // SAM's MD tag: identical letters counted, each mismatched subject letter
-// named, "^" and the subject letters of each deletion.
+// (and each N facing an N) named, "^" and the subject letters of each deletion.
 void AppendMd(std::string &out, const char *subject, int s) {
   char number[16];
   int identical = 0;
@@ -140,8 +157,14 @@ void AppendMd(std::string &out, const char *subject, int s) {
   };
   for (const PathRun &run : path.runs) {
     if (run.op == kPathMatch) {
-      identical += run.length;
-      s += run.length;
+      for (int i = 0; i < run.length; i++, s++) {
+        if (!IsN(subject[s])) {
+          identical++;
+          continue;
+        }
+        count();
+        out += 'N';
+      }
     } else if (run.op == kPathMismatch) {
       for (int i = 0; i < run.length; i++) {
         count();
@@ -301,6 +324,7 @@ void WriteRecord(FILE *out, int format, const ReportSides &sides, const MA *ma, 
   const double evalue = Evalue(gp_k_blast, gp_lambda_blast, gp_querysize, gp_textsize, ma->blastscore);
   const double bits = BitScore(gp_k_blast, gp_lambda_blast, ma->blastscore);
   TraceAlignmentPath(records.query_strand, records.subject_record, ma, &path);
+  n_pairs = CountNPairs(records.subject_record, ma->subject_start);
   switch (format) {
     case kFormatPaf: WritePaf(out, records, ma, evalue, bits); break;
     case kFormatMaf: WriteMaf(out, records, ma, evalue); break;

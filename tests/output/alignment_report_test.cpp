@@ -189,6 +189,21 @@ TEST_F(AlignmentReport, SamPrimarySupplementaryAndSecondaryLines) {
                                     "q1\t2048\tchr1\t51\t255\t10H10M80H\t*\t0\t0\tACGTACGTAC" + tags);
 }
 
+// An N facing an N (query 13, subject 53) is an identical pair in the
+// columns, CIGAR and cs tag, and an edit in NM and MD, as samtools and
+// minimap2 count it: NM 2 + 1, MD 0G2N2C3.
+TEST_F(AlignmentReport, NFacingNIsIdenticalButAnEdit) {
+  text[30 + 53] = aligned_query[13] = Codes("N")[0];
+  Add(0, 10, 50, 10, 20);
+  gp_cigar_eqx = 1;
+  gp_cs_tag = 1;
+  const std::string paf = Report(kFormatPaf), sam = Report(kFormatSam);
+  EXPECT_NE(paf.find("\t8\t10\t255\tNM:i:3\t"), std::string::npos) << paf;
+  EXPECT_NE(paf.find("\tcg:Z:1X5=1X3=\tcs:Z:*ga:5*cg:3\n"), std::string::npos) << paf;
+  EXPECT_NE(sam.find("\tNM:i:3\t"), std::string::npos) << sam;
+  EXPECT_NE(sam.find("\tMD:Z:0G2N2C3\t"), std::string::npos) << sam;
+}
+
 TEST_F(AlignmentReport, InterchangeFormatsOfAnEmptyList) {
   EXPECT_EQ(Report(kFormatPaf), "");
   EXPECT_EQ(Report(kFormatBlast), "");

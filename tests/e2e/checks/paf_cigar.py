@@ -7,10 +7,12 @@ either), and the matching bases (column 10), alignment columns (column 11)
 and NM must be the counts of the columns. A cs:Z: tag, short or long, must
 spell the same columns: ":n" or "=LETTERS" identical letters, "*xy" subject
 letter x against query letter y, "+letters" of the query and "-letters" of
-the subject against gaps. '-' lines are read along the subject, against the
-reverse complement of the query. Every line needs tp:A:P with an s2:i:
-tag or tp:A:S without one (as minimap2 writes them), and qarn's lines (not
---peer) mapping quality 255 and the AS, ev and bs tags. Prints one line per fault; exits 1 on any."""
+the subject against gaps; NM also counts each N facing an N, an identical
+pair, as samtools and minimap2 do. '-' lines are read along the subject,
+against the reverse complement of the query. Every line needs tp:A:P with
+an s2:i: tag or tp:A:S without one (as minimap2 writes them), and qarn's
+lines (not --peer) mapping quality 255 and the AS, ev and bs tags. Prints
+one line per fault; exits 1 on any."""
 import re
 import sys
 
@@ -72,7 +74,7 @@ def check_line(fields, queries, subjects, peer):
         faults.append("intervals or mapping quality out of range")
     qseq = q[qs:qe] if strand == "+" else q[qs:qe].translate(COMPLEMENT)[::-1]
     tseq = t[ts:te]
-    i = j = matches = mismatches = gaps = columns = 0
+    i = j = matches = mismatches = gaps = columns = n_pairs = 0
     for length, op in re.findall(r"(\d+)([MX=ID])", tags.get("cg", "")):
         length = int(length)
         columns += length
@@ -83,6 +85,7 @@ def check_line(fields, queries, subjects, peer):
                 faults.append("%d%s at query %d, subject %d: %s / %s" % (length, op, i, j, a, b))
             matches += same
             mismatches += length - same
+            n_pairs += sum(x == y == "N" for x, y in zip(a, b))
             i, j = i + length, j + length
         elif op == "I":
             i, gaps = i + length, gaps + length
@@ -90,9 +93,9 @@ def check_line(fields, queries, subjects, peer):
             j, gaps = j + length, gaps + length
     if i != qe - qs or j != te - ts:
         faults.append("CIGAR covers %d query and %d subject letters, intervals %d and %d" % (i, j, qe - qs, te - ts))
-    if matches != nmatch or columns != alen or int(tags.get("NM", -1)) != mismatches + gaps:
+    if matches != nmatch or columns != alen or int(tags.get("NM", -1)) != mismatches + gaps + n_pairs:
         faults.append("counts %d %d NM %s, CIGAR gives %d %d %d" % (nmatch, alen, tags.get("NM"), matches, columns,
-                                                                     mismatches + gaps))
+                                                                     mismatches + gaps + n_pairs))
     if "cs" in tags:
         faults.extend(check_cs(tags["cs"], qseq, tseq, (matches, mismatches, gaps)))
     if tags.get("tp") not in ("P", "S"):

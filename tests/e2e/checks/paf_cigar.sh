@@ -31,6 +31,9 @@ run "$examples/repeats.fa"
 run "$examples/MT-human.fa" "$examples/MT-orang.fa"
 run "$fixtures/multi_query.fa" "$fixtures/multi_subject.fa"
 run "$fixtures/merge_query.fa" "$fixtures/merge_subject.fa"
+# An N facing an N, an identical column that NM counts.
+sed '50s/^./N/' "$examples/MT-human.fa" >"$work/with_n.fa"
+run "$work/with_n.fa" "$work/with_n.fa"
 
 # With --one-to-one-all the one-to-one set comes first as tp:A:P lines, the
 # lines --one-to-one writes, and every other alignment follows as tp:A:S.

@@ -70,6 +70,9 @@ check "--eqx --cs" "$fixtures/formats_query.fa" "$fixtures/formats_subject.fa"
 check "" "$fixtures/multi_query.fa" "$fixtures/multi_subject.fa"
 check "--cs=long" "$examples/MT-human.fa" "$examples/MT-orang.fa"
 check "" "$examples/repeats.fa"
+# An N facing an N: samtools counts it in NM and names it in MD.
+sed '50s/^./N/' "$examples/MT-human.fa" >"$work/with_n.fa"
+check "" "$work/with_n.fa" "$work/with_n.fa"
 # Alignments outside the one-to-one set are secondary (flag 256), one to a
 # tp:A:S line of PAF.
 check "--one-to-one-all" "$examples/MT-human.fa" "$examples/MT-orang.fa"
