@@ -8,6 +8,7 @@ import subprocess
 import sys
 import textwrap
 import threading
+import time
 
 import pytest
 
@@ -183,3 +184,26 @@ def test_memory_refused_to_a_search_raises(examples):
     assert lines[0].startswith("255 * Allocation Error :"), done.stdout
     assert int(lines[1]) >= 2
     assert done.stderr == ""
+
+
+def test_the_gil_is_released_while_a_search_runs(examples):
+    human = qarn.read_fasta(str(examples / "MT-human.fa")).sequence(0) * 4
+    orang = qarn.read_fasta(str(examples / "MT-orang.fa")).sequence(0) * 4
+    window = []
+
+    def search():
+        window.append(time.monotonic())
+        qarn.Aligner(threads=1).align(human, orang)
+        window.append(time.monotonic())
+
+    ticks = []
+    worker = threading.Thread(target=search)
+    worker.start()
+    while worker.is_alive():
+        ticks.append(time.monotonic())
+    worker.join()
+    start, end = window
+    inside = [start] + [t for t in ticks if start < t < end] + [end]
+    # Held through the search, the GIL would stop this thread's ticks for
+    # nearly all of it.
+    assert max(b - a for a, b in zip(inside, inside[1:])) < (end - start) / 2
