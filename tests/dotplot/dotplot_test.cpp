@@ -242,7 +242,13 @@ TEST(DotplotRecords, FastaNamesLengthsAndTheFileWithoutHeader) {
   ASSERT_TRUE(ReadFastaRecords(bare, single, error));
   EXPECT_EQ(single.names, (std::vector<std::string>{bare}));
   EXPECT_EQ(single.lengths, (std::vector<uint64_t>{8}));
-  std::remove(bare.c_str());
+  // A file name with a blank: qarn's reports write it up to the blank.
+  const std::string blank = bare + " copy.fa";
+  ASSERT_EQ(std::rename(bare.c_str(), blank.c_str()), 0);
+  RecordTable cut;
+  ASSERT_TRUE(ReadFastaRecords(blank, cut, error));
+  EXPECT_EQ(cut.names, (std::vector<std::string>{bare}));
+  std::remove(blank.c_str());
 
   std::string none = WriteTemp(">empty\n\n");
   RecordTable nothing;

@@ -160,7 +160,9 @@ bool ReadFastaRecords(const std::string &path, RecordTable &table, std::string &
   if (scan.in_record) {
     AddFastaRecord(table, HeaderName(scan.name, scan.records), scan.letters);
   } else if (scan.letters > 0) {
-    AddFastaRecord(table, path, scan.letters);
+    // qarn names such a record by the file name, and its PAF, MAF, BLAST
+    // tabular and SAM lines cut that name at its first white space.
+    AddFastaRecord(table, path.substr(0, path.find_first_of(" \t\n\v\f\r")), scan.letters);
   }
   uint64_t total = 0;
   for (uint64_t length : table.lengths) total += length;

@@ -27,7 +27,7 @@ int64_t FindOrAddRecord(RecordTable &table, const std::string &name);
 // word of the header line (leading blanks and tabs skipped, at most 254
 // characters), "unnamed_N" for the N-th record when its header has none; a
 // length counts the IUPAC letters of the record; a file without '>' is one
-// record named by the file name; gzip data reads like plain text. Returns
+// record named by the file name up to its first white space; gzip data reads like plain text. Returns
 // false with `error` set when the file cannot be opened or read (a folder,
 // a read error, corrupt or truncated gzip data), is FASTQ (its first byte
 // other than a blank is '@', as qarn decides) or holds no letter at all.
