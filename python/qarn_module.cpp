@@ -188,7 +188,7 @@ PYBIND11_MODULE(qarn, m) {
       .def_property_readonly("identity", &qarn::Alignment::identity, "Identical columns over all columns.")
       .def("to_paf", [](const qarn::Alignment &a) { return a.paf; },
            "The line qarn -d paf writes for this alignment, without its line end.")
-      .def("__str__", [](const qarn::Alignment &a) { return a.paf; })
+      .def("__str__", [](const qarn::Alignment &a) { return a.paf; }, "The PAF line (to_paf).")
       .def("__repr__", AlignmentRepr);
 
   py::class_<qarn::Statistics>(m, "Statistics", "The figures of the run report of one query record's search.")
@@ -224,16 +224,17 @@ PYBIND11_MODULE(qarn, m) {
       .def_readonly("alignments", &qarn::Result::alignments)
       .def_readonly("statistics", &qarn::Result::statistics)
       .def_readonly("warnings", &qarn::Result::warnings)
-      .def("__len__", [](const qarn::Result &r) { return r.alignments.size(); })
+      .def("__len__", [](const qarn::Result &r) { return r.alignments.size(); }, "Number of alignments.")
       .def("__getitem__",
            [](const qarn::Result &r, long k) {
              const long n = long(r.alignments.size());
              if (k < 0) k += n;
              if (k < 0 || k >= n) throw py::index_error("alignment index out of range");
              return r.alignments[size_t(k)];
-           })
+           },
+           "The alignment at an index (negative from the end).")
       .def("__iter__", [](const qarn::Result &r) { return py::make_iterator(r.alignments.begin(), r.alignments.end()); },
-           py::keep_alive<0, 1>())
+           py::keep_alive<0, 1>(), "The alignments in order.")
       .def("to_paf", [](const qarn::Result &r) {
         std::string text;
         for (const qarn::Alignment &a : r.alignments) text += a.paf + "\n";
