@@ -201,3 +201,5 @@ struct DefaultsAtStartup {
   DefaultsAtStartup() { ResetParameters(); }
 } defaults_at_startup;
 }  // namespace
+
+bool RescoresStrand(int strand) { return strand == 0 || gp_join || gp_one_to_one; }

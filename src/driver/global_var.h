@@ -149,4 +149,10 @@ void ResolveSubstitutionScores();
 void BuildSubstitutionMatrix();
 void ComputeFractions();
 
+// Whether the alignments of a strand job (0 forward, 1 reverse) are
+// re-scored from their columns after the grouping sweep: the forward
+// strand's always, the reverse strand's when --join or --one-to-one
+// compares alignments of both strands by score.
+bool RescoresStrand(int strand);
+
 #endif

@@ -158,8 +158,10 @@ void PrepareReverseJob(SearchRun &run) {
 }
 
 void RunReverseJob(SearchRun &run) {
-  AssembleStrand(&run.jobs[1], run.selection.reverse);
-  PostProcess(&run.jobs[1], run.selection.reverse);
+  FeatureAssemble *job = &run.jobs[1];
+  AssembleStrand(job, run.selection.reverse);
+  PostProcess(job, run.selection.reverse);
+  if (RescoresStrand(1)) alignment_score(run.selection.reverse, gp_text, job->text_chunkstart, job->first_MA, 0);
 }
 
 void reverse_job(SearchRun &run) {

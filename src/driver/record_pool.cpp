@@ -119,8 +119,8 @@ void CloseStrand(Worker &w, int k) {
 // The post-processing of one record's MAs (those after before in the
 // workspace's list), as the job would do it on its whole list: each step
 // works MA by MA or on the run of one record at a time, so doing it record
-// by record changes nothing. The entropy filter, the grouping sweep and,
-// for the forward strand, the rescoring.
+// by record changes nothing. The entropy filter, the grouping sweep and
+// the rescoring of the strands that get it.
 void PostProcessRecord(Worker &w, int k, MA *before) {
   FeatureAssemble &ws = w.workspace;
   MA *first = before ? before->next : ws.first_MA;
@@ -133,7 +133,8 @@ void PostProcessRecord(Worker &w, int k, MA *before) {
   const char *reverse = ws.strand == 1 ? share.indexed : nullptr;
   EntropyFilter_MAList(&record.first_MA, &record.last_MA, ws.query, reverse, w.pool->text, ws.text_chunkstart);
   if (record.first_MA) grouping::main_multi_regroup(record.first_MA, &record);
-  if (ws.strand == 0) alignment_score(ws.query, w.pool->text, ws.text_chunkstart, record.first_MA, 0);
+  if (RescoresStrand(ws.strand))
+    alignment_score(reverse ? reverse : ws.query, w.pool->text, ws.text_chunkstart, record.first_MA, 0);
   MAList{ws.first_MA, ws.last_MA}.Splice({record.first_MA, record.last_MA});
   ws += record;  // the post-processing counters: the record's others are zero
   LapStageClock(&ws, &ws.clock_post);

@@ -127,20 +127,13 @@ bool JoinThrough(MA *a, MA *b, const Junction &j, const JoinSides &sides) {
   const bool overlapping = b->query_start < a->query_end && b->subject_start < a->subject_end;
   if (!overlapping && alignment_SG_drop(seq.query, xq, cq - xq, seq.subject, xs, cs - xs) > gp_xdrop) return false;
 
-  // The search re-scores forward alignments only: a reverse-strand piece
-  // is compared by its own path score.
-  MA piece_a = *a, piece_b = *b;
-  if (a->strand == 1) {
-    alignment_SG_score_on_MA(seq.query, seq.subject, &piece_a, 0);
-    alignment_SG_score_on_MA(seq.query, seq.subject, &piece_b, 0);
-  }
   const MA before = *a;
   Apply(j, 1);
   j.a_last->next = j.b_first;
   a->query_end = b->query_end;
   a->subject_end = b->subject_end;
   alignment_SG_score_on_MA(seq.query, seq.subject, a, 0);
-  if (a->blastscore <= piece_a.blastscore || a->blastscore <= piece_b.blastscore) {
+  if (a->blastscore <= before.blastscore || a->blastscore <= b->blastscore) {
     Apply(j, -1);
     j.a_last->next = j.a_dropped;
     *a = before;

@@ -12,7 +12,9 @@
 // between them is aligned exactly with the run's scores and, unless A and
 // B overlap on both sequences (each letter of it then lies in one of them),
 // must pass the X-drop rule; the joined alignment is re-scored
-// from its path and replaces A only if it scores above both pieces. A piece
+// from its path and replaces A only if it scores above both pieces (whose
+// scores are those of their paths: the run re-scores both strands before
+// joining). A piece
 // inside another on both sequences that starts, ends or is anchored on its
 // diagonal is absorbed by it.
 #ifndef QARN_GROUPING_JOIN_H

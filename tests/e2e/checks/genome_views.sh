@@ -2,8 +2,8 @@
 # --join, --one-to-one and --one-to-one-all, in PAF with =/X CIGARs, on
 # fixtures cut into pieces (-Helem 0), several records and both strands,
 # a self comparison and the bundled examples: every line sound against the
-# sequences (paf_cigar.py), every alignment the options made re-scored from
-# its path to its AS:i: (rescore_paf.py), the one-to-one set disjoint, the
+# sequences (paf_cigar.py), every line on either strand re-scored from its
+# path to its AS:i: (rescore_paf.py), the one-to-one set disjoint, the
 # joined report free of overlapping colinear pieces, --one-to-one-all the
 # set followed by found alignments, and each report the same for -t 1 and
 # -t 4. The hand-scored pieces fixture joins into its two planted alignments,
@@ -23,10 +23,9 @@ say() { echo "$*"; fail=1; }
 check() {  # check <label> <self: 0/1> <colinear: 0/1> <qarn arguments...>
   local label=$1 self=$2 joined=$3 files=() sides
   shift 3
-  for a in "$@"; do [ -f "$a" ] && [ "$a" != "$work/plain" ] && files+=("$a"); done
+  for a in "$@"; do [ -f "$a" ] && files+=("$a"); done
   sides=("${files[@]}")
   [ ${#files[@]} -eq 1 ] && sides+=("${files[0]}")
-  "$qarn" -q -d paf --eqx -O 0 "$@" >"$work/plain" || say "$label: plain run failed"
   for options in "--join" "--one-to-one" "--join --one-to-one-all"; do
     # shellcheck disable=SC2086
     "$qarn" -q -d paf --eqx -O 0 $options "$@" >"$work/r" || say "$label $options: run failed"
@@ -35,7 +34,7 @@ check() {  # check <label> <self: 0/1> <colinear: 0/1> <qarn arguments...>
     cmp -s "$work/r" "$work/t4" || say "$label $options: -t 4 differs from -t 1"
     [ -s "$work/r" ] || { say "$label $options: empty report"; continue; }
     python3 "$here/paf_cigar.py" "$work/r" "${sides[@]}" || say "in $label $options"
-    python3 "$here/rescore_paf.py" "$work/r" "${sides[@]}" "$work/plain" >"$work/rescore" ||
+    python3 "$here/rescore_paf.py" "$work/r" "${sides[@]}" >"$work/rescore" ||
       { cat "$work/rescore"; say "in $label $options"; }
     case $options in
       *one-to-one*) python3 "$here/genome_views.py" disjoint "$work/r" $([ "$self" = 1 ] && echo self) ||

@@ -7,7 +7,8 @@
 # costs by rescore_paf.py, which must give its AS:i: (the forward strand's
 # alignments are rescored exactly; the reverse strand's keep the score of
 # the search, chain, band and extension, plus the grouping's additions,
-# which may lie above or below their path's).
+# which may lie above or below their path's); with --join and
+# --one-to-one-all every line on either strand.
 set -u
 qarn=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -59,6 +60,11 @@ for costs in "default::3,-1,-4:16,4" "-M 0:-M 0:1,-2,-3:8,2" "-M 1:-M 1:3,-1,-2:
     python3 "$here/rescore_paf.py" --scores "$scores" --gaps "$gaps" --strand + "$work/scored.paf" "$1" "${2:-$1}" \
       >"$work/rescore" || { cat "$work/rescore"; echo "in qarn -d paf --eqx $options $files ($name)"; fail=1; }
     grep -q '^0 alignments' "$work/rescore" && { echo "nothing re-scored in $options $files"; fail=1; }
+    # With --join or --one-to-one every line is re-scored, on either strand.
+    # shellcheck disable=SC2086
+    "$qarn" -q -d paf --eqx -S 0 --join --one-to-one-all $options $files >"$work/scored.paf" || fail=1
+    python3 "$here/rescore_paf.py" --scores "$scores" --gaps "$gaps" "$work/scored.paf" "$1" "${2:-$1}" \
+      >"$work/rescore" || { cat "$work/rescore"; echo "in qarn -d paf --eqx --join --one-to-one-all $options $files ($name)"; fail=1; }
   done
 done
 exit $fail

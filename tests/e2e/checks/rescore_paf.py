@@ -4,12 +4,10 @@ and the sequences, with the default scores (-M 3: match 3, transition -1,
 transversion -4; a gap of k letters costs 16 + 4 (k - 1), one gap running on
 when an insertion and a deletion follow each other), and checks the AS:i:
 tag. Usage: rescore_paf.py [--scores M,TS,TV] [--gaps OPEN,EXTEND]
-[--strand +] report.paf query.fa subject.fa [plain.paf]: --scores and --gaps
-give the run's scores when they are not the defaults; --strand + checks the
-forward-strand lines alone; with plain.paf only the lines it lacks (first
-twelve columns) are checked, the alignments a joining or one-to-one run
-made. Prints one line per fault and the number of lines checked; exits 1 on
-any fault."""
+[--strand +] report.paf query.fa subject.fa: --scores and --gaps give the
+run's scores when they are not the defaults; --strand + checks the
+forward-strand lines alone. Prints one line per fault and the number of
+lines checked; exits 1 on any fault."""
 import re
 import sys
 
@@ -57,16 +55,12 @@ def main():
         elif option == "--strand":
             strand = value
     report, query_file, subject_file = args[:3]
-    plain = set()
-    if len(args) > 3:
-        with open(args[3]) as f:
-            plain = {"\t".join(line.split("\t")[:12]) for line in f}
     queries, subjects = read_fasta(query_file), read_fasta(subject_file)
     failed = checked = 0
     with open(report) as f:
         for number, line in enumerate(f, 1):
             fields = line.rstrip("\n").split("\t")
-            if "\t".join(fields[:12]) in plain or strand and fields[4] != strand:
+            if strand and fields[4] != strand:
                 continue
             tags = dict((t[:2], t[5:]) for t in fields[12:])
             q, t = queries[fields[0]], subjects[fields[5]]
