@@ -541,13 +541,23 @@ void ScanRecord(FeatureAssemble *job, const char *query, int q, const char *reco
 }
 
 void SearchPartnersOfBlock(FeatureAssemble *w, const ScanShape &shape, int start, int end, HitEvents *found) {
-  found->count = found->nb_partners = 0;
+  // The counters are kept in a copy of the thread's own while the block is
+  // searched: the caller's record may share a cache line with one that
+  // another thread writes.
+  HitEvents local = *found;
+  local.count = local.nb_partners = 0;
   w->index = shape.index;
-  if (shape.rule == HitRule::kTwoSequences)
-    SearchBlock(*w, shape, TwoSequenceHits{shape.offset}, start, end, found);
-  else
-    SearchBlock(*w, shape, OneSequenceHits{shape.windows, shape.offset, shape.rule == HitRule::kSelfReverse},
-                start, end, found);
+  try {
+    if (shape.rule == HitRule::kTwoSequences)
+      SearchBlock(*w, shape, TwoSequenceHits{shape.offset}, start, end, &local);
+    else
+      SearchBlock(*w, shape, OneSequenceHits{shape.windows, shape.offset, shape.rule == HitRule::kSelfReverse},
+                  start, end, &local);
+  } catch (...) {  // the arrays grown so far stay with the caller, who releases them
+    *found = local;
+    throw;
+  }
+  *found = local;
 }
 
 void StartPartnerWorkspace(FeatureAssemble *w) {

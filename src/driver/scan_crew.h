@@ -33,7 +33,7 @@ struct ScanCrewMember {
   pthread_t thread;
 };
 
-struct ScanCrewSlot {
+struct alignas(64) ScanCrewSlot {  // a cache line of its own: each is written by one thread at a time
   HitEvents found;    // the events of block `block` once ready
   int block = -1;
   bool ready = false;
