@@ -97,7 +97,7 @@ class SequenceSet {
   // "-" is standard input. Throws Error as the program refuses it.
   static SequenceSet read(const std::string &path);
   // The set of records given; an empty name is named as a FASTA header
-  // without a word would be.
+  // without a word would be. A sequence holding '>' throws Error.
   static SequenceSet from_records(const std::vector<Record> &records);
   // One record named name.
   static SequenceSet from_string(const std::string &sequence, const std::string &name = "sequence");

@@ -65,6 +65,10 @@ std::shared_ptr<SequenceSet::Data> ReadCoded(const std::function<int()> &open_in
 std::string FastaText(const std::vector<qarn::Record> &records) {
   std::string text;
   for (const qarn::Record &r : records) {
+    // The reader would take a '>' for the start of a header and drop the
+    // letters after it.
+    if (r.sequence.find('>') != std::string::npos)
+      throw qarn::Error("the sequence of record " + std::to_string(&r - records.data()) + " holds a '>'", 255);
     text += '>';
     text.append(r.name, 0, r.name.find_first_of("\r\n"));
     text += '\n';

@@ -21,7 +21,8 @@ struct qarn::SequenceSet::Data {
 };
 
 // The FASTA text of records given as strings: each name up to its first
-// line end, each sequence on one line.
+// line end, each sequence on one line; a sequence holding '>' throws
+// qarn::Error.
 std::string FastaText(const std::vector<qarn::Record> &records);
 
 #endif

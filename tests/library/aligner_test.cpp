@@ -193,6 +193,16 @@ TEST(Library, SetsFromStringsEqualTheFilesTheyWouldBe) {
   EXPECT_EQ(PafLines(qarn::Aligner().align(query, 0, strings)), PafLines(qarn::Aligner().align(query, 0, file)));
   EXPECT_EQ(strings.source(), "");
   EXPECT_EQ(file.source(), Fixture("formats_subject.fa"));
+  // A '>' would start a record of its own and lose the letters after it.
+  for (const char *letters : {"ACGT>ACGT", ">ACGT", "ACGT\n>other\nACGT"}) {
+    try {
+      qarn::SequenceSet::from_records({{"one", "ACGT"}, {"two", letters}});
+      ADD_FAILURE() << "accepted: " << letters;
+    } catch (const qarn::Error &e) {
+      EXPECT_STREQ(e.what(), "the sequence of record 1 holds a '>'");
+      EXPECT_EQ(e.status(), 255);
+    }
+  }
 }
 
 TEST(Library, OptionsDefaultsAreTheParameterSetsDefaults) {
