@@ -121,6 +121,9 @@ def test_refused_inputs_and_arguments(tmp_path, fixtures):
         qarn.Aligner(x_drop=30)
     with pytest.raises(TypeError):
         qarn.Aligner().align(42)
+    for keywords in (dict(xdrop="30"), dict(xdrop=2.5), dict(xdrop=1 << 40), dict(gaps=("a", "b")), dict(progress=5)):
+        with pytest.raises(TypeError, match=f"keyword '{next(iter(keywords))}'"):
+            qarn.Aligner(**keywords)
 
 
 def test_a_search_writes_nothing(capfd, examples):
@@ -164,6 +167,53 @@ def test_two_threads_get_correct_results(fixtures):
         t.join()
     for k in range(2):
         assert got[k] == [expected[k]] * 5
+
+
+def test_letters_are_coded_while_another_search_calls_back(examples):
+    # Coding letters waits for the running search, whose progress callback
+    # needs the GIL: held meanwhile, it would stop both threads for good.
+    script = textwrap.dedent(f"""
+        import threading, time, qarn
+        human = qarn.read_fasta({str(examples / "MT-human.fa")!r}).sequence(0)
+        called = threading.Event()
+        def progress(strand, fraction):
+            called.set()
+            time.sleep(0.01)
+        worker = threading.Thread(target=lambda: qarn.Aligner(threads=1, progress=progress).align(human, human))
+        worker.start()
+        called.wait()
+        qarn.SequenceSet.from_string(human[:1000])
+        qarn.SequenceSet.from_records([("a", human[:1000])])
+        called.clear()
+        called.wait(1)
+        print(len(qarn.Aligner().align(human[:3000], human[:3000])))
+        worker.join()
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=30)
+    assert done.returncode == 0, done.stderr
+    assert int(done.stdout) >= 1
+
+
+def test_every_class_method_and_attribute_has_a_docstring():
+    def described(member):
+        text = (getattr(member, "__doc__", None) or "").strip().splitlines()
+        # pybind11 opens a method's docstring with its signature line.
+        return any(line.strip() and not line.startswith(member_name + "(") for line in text)
+
+    missing = []
+    for name, cls in vars(qarn).items():
+        if not isinstance(cls, type) or name.startswith("_"):
+            continue
+        if not (cls.__doc__ or "").strip():
+            missing.append(name)
+        for member_name, member in vars(cls).items():
+            if member_name in ("__doc__", "__module__", "__dict__", "__weakref__", "__new__") or \
+                    not (callable(member) or isinstance(member, property)):
+                continue
+            if not described(member):
+                missing.append(f"{name}.{member_name}")
+    assert missing == []
+    assert qarn.read_fasta.__doc__.strip().splitlines()[-1].strip()
 
 
 def test_memory_refused_to_a_search_raises(examples):
