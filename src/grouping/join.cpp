@@ -209,18 +209,12 @@ void JoinColinearPieces(MA **first, MA **last, const JoinSides &sides) {
   if (gone.empty()) return;
   std::sort(gone.begin(), gone.end());
   MA *head = nullptr, *tail = nullptr;
+  MAList kept{head, tail};
   for (MA *m : pieces) {
-    if (std::binary_search(gone.begin(), gone.end(), m)) {
+    if (std::binary_search(gone.begin(), gone.end(), m))
       FreeMA(m);
-      continue;
-    }
-    m->prev = tail;
-    m->next = nullptr;
-    if (tail)
-      tail->next = m;
     else
-      head = m;
-    tail = m;
+      kept.Append(m, m);
   }
   *first = head;
   *last = tail;

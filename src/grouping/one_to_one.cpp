@@ -193,16 +193,6 @@ void SortByScore(MA **first, MA **last) {
   if (*first) ListSort_MAList(first, last, 0x40000000);
 }
 
-void Append(MA **first, MA **last, MA *m) {
-  m->next = nullptr;
-  m->prev = *last;
-  if (*last)
-    (*last)->next = m;
-  else
-    *first = m;
-  *last = m;
-}
-
 }  // namespace
 
 void SelectOneToOne(MA **first, MA **last, const OneToOneSides &sides, bool keep_secondary) {
@@ -215,12 +205,13 @@ void SelectOneToOne(MA **first, MA **last, const OneToOneSides &sides, bool keep
     m = following;
   }
   MA *kept_first = nullptr, *kept_last = nullptr, *rest_first = nullptr, *rest_last = nullptr;
+  MAList kept{kept_first, kept_last}, rest{rest_first, rest_last};
   while (!order.empty()) {
     const Candidate c = order.top();
     order.pop();
     if (!AgainstItself(sel, c.ma) && !MeetsUsed(sel, c.ma)) {
       Use(sel, c.ma);
-      Append(&kept_first, &kept_last, c.ma);
+      kept.Append(c.ma, c.ma);
       continue;
     }
     if (!AgainstItself(sel, c.ma) && !WhollyUsed(sel, c.ma))
@@ -232,17 +223,14 @@ void SelectOneToOne(MA **first, MA **last, const OneToOneSides &sides, bool keep
       }
     if (c.original && keep_secondary) {
       c.ma->secondary = 1;
-      Append(&rest_first, &rest_last, c.ma);
+      rest.Append(c.ma, c.ma);
     } else {
       FreeMA(c.ma);
     }
   }
   SortByScore(&kept_first, &kept_last);
   SortByScore(&rest_first, &rest_last);
-  if (kept_last && rest_first) {
-    kept_last->next = rest_first;
-    rest_first->prev = kept_last;
-  }
-  *first = kept_first ? kept_first : rest_first;
-  *last = rest_last ? rest_last : kept_last;
+  kept.Splice(rest);
+  *first = kept_first;
+  *last = kept_last;
 }
