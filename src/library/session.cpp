@@ -98,7 +98,7 @@ void RunInSession(const std::function<int()> &body, std::vector<std::string> *wa
     status = e.status;
   } catch (const std::bad_alloc &) {
     status = 255;  // memory refused to a container of the library itself
-    failure = "* Allocation Error : memory refused to the search\n";
+    failure = "* Allocation Error : memory refused to the search";
   } catch (...) {
     ResetProcessState();
     SetMessageCapture(false);
@@ -110,5 +110,10 @@ void RunInSession(const std::function<int()> &body, std::vector<std::string> *wa
   SetMessageCapture(false);
   SetFatalMode(mode);
   if (warnings) *warnings = std::move(messages.warnings);
-  if (status != 0) throw qarn::Error(failure.empty() ? messages.error : failure, status);
+  if (status == 0) return;
+  // The message without the line end the program writes after it, as the
+  // warnings are kept.
+  std::string message = failure.empty() ? messages.error : failure;
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  throw qarn::Error(message, status);
 }

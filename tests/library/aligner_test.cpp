@@ -256,7 +256,7 @@ TEST(Library, RefusalsThrowTheProgramsMessageAndStatus) {
     qarn::SequenceSet::read(kFixtures + "binary.bin");
     ADD_FAILURE() << "a binary file was read";
   } catch (const qarn::Error &e) {
-    EXPECT_NE(std::string(e.what()).find("not a FASTA file"), std::string::npos) << e.what();
+    EXPECT_EQ(e.what(), "* \"" + kFixtures + "binary.bin\" is not a FASTA file");
     EXPECT_EQ(e.status(), 255);
   }
   // The state is fresh after a refusal: the next search succeeds.
