@@ -79,7 +79,7 @@ struct Options {
   // Progress of a search: strand (0 forward, 1 reverse complement) and the
   // fraction of its scan done, each time it rises by a step of the
   // program's progress dots; called from one of the search's threads, one
-  // call at a time. It must not start a search itself.
+  // call at a time. A search or a set's reading started in it throws Error.
   std::function<void(int strand, double fraction)> progress;
 };
 

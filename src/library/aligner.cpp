@@ -157,6 +157,7 @@ void ReportProgress(void *context, int strand, double fraction) {
   std::lock_guard<std::mutex> lock(c.progress_mutex);
   if (c.progress_failure) return;
   try {
+    CallbackScope scope;
     (*c.progress)(strand, fraction);
   } catch (...) {
     c.progress_failure = std::current_exception();

@@ -10,6 +10,7 @@
 namespace {
 
 std::mutex search_lock;
+thread_local bool in_callback = false;
 
 std::string Number(int v) { return std::to_string(v); }
 
@@ -84,7 +85,11 @@ std::vector<std::string> OptionArguments(const qarn::Options &o, bool all) {
   return words;
 }
 
+CallbackScope::CallbackScope() { in_callback = true; }
+CallbackScope::~CallbackScope() { in_callback = false; }
+
 void RunInSession(const std::function<int()> &body, std::vector<std::string> *warnings) {
+  if (in_callback) throw qarn::Error("a progress callback cannot start a search or read a sequence set", 255);
   std::lock_guard<std::mutex> lock(search_lock);
   const FatalMode mode = GetFatalMode();
   SetFatalMode(FatalMode::kThrow);

@@ -24,4 +24,14 @@ std::vector<std::string> OptionArguments(const qarn::Options &options, bool all 
 // status of the run it made (0 when it completed).
 void RunInSession(const std::function<int()> &body, std::vector<std::string> *warnings = nullptr);
 
+// Marks the calling thread, for its lifetime, as running a search's
+// callback: a session started there (which would wait for the search it is
+// part of) throws qarn::Error.
+struct CallbackScope {
+  CallbackScope();
+  ~CallbackScope();
+  CallbackScope(const CallbackScope &) = delete;
+  CallbackScope &operator=(const CallbackScope &) = delete;
+};
+
 #endif

@@ -271,8 +271,16 @@ TEST(Library, ASearchWritesNothingAndReportsProgress) {
   dup2(capture, STDOUT_FILENO);
   dup2(capture, STDERR_FILENO);
   std::vector<double> fractions[2];
+  std::vector<std::string> refused;  // a set read from the callback would wait for the search
   qarn::Options options;
-  options.progress = [&](int strand, double fraction) { fractions[strand].push_back(fraction); };
+  options.progress = [&](int strand, double fraction) {
+    fractions[strand].push_back(fraction);
+    try {
+      qarn::SequenceSet::from_string("ACGT");
+    } catch (const qarn::Error &e) {
+      refused.push_back(e.what());
+    }
+  };
   const qarn::SequenceSet mt = qarn::SequenceSet::read(Fixture("MT-human.fa"));
   const qarn::Result result = qarn::Aligner(options).align(mt, 0, qarn::SequenceSet::read(Fixture("MT-orang.fa")));
   try {
@@ -290,6 +298,8 @@ TEST(Library, ASearchWritesNothingAndReportsProgress) {
   close(capture);
   unlink(name);
   EXPECT_FALSE(result.alignments.empty());
+  EXPECT_EQ(refused, std::vector<std::string>(fractions[0].size() + fractions[1].size(),
+                                              "a progress callback cannot start a search or read a sequence set"));
   for (const std::vector<double> &f : fractions) {
     ASSERT_FALSE(f.empty());
     for (size_t k = 1; k < f.size(); k++) EXPECT_LT(f[k - 1], f[k]);
