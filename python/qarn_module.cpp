@@ -110,6 +110,8 @@ qarn::Result Align(const qarn::Aligner &aligner, const py::object &query, const 
                    const py::object &record) {
   const Input q = AsInput(query, "query");
   const int r = record.is_none() ? qarn::kEveryRecord : record.cast<int>();
+  // -1 is the library's every record, which Python's last item would hide.
+  if (r < 0 && !record.is_none()) throw qarn::Error("record " + std::to_string(r) + " is not a query record", 255);
   if (subject.is_none()) {
     py::gil_scoped_release release;
     return aligner.align_self(q.Set(), r);

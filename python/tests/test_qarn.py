@@ -121,6 +121,9 @@ def test_refused_inputs_and_arguments(tmp_path, fixtures):
         qarn.Aligner(x_drop=30)
     with pytest.raises(TypeError):
         qarn.Aligner().align(42)
+    with pytest.raises(qarn.Error, match="^record -1 is not a query record$") as negative:
+        qarn.Aligner().align("ACGT" * 30, record=-1)
+    assert negative.value.status == 255
     for keywords in (dict(xdrop="30"), dict(xdrop=2.5), dict(xdrop=1 << 40), dict(gaps=("a", "b")), dict(progress=5)):
         with pytest.raises(TypeError, match=f"keyword '{next(iter(keywords))}'"):
             qarn.Aligner(**keywords)
