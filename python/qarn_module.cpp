@@ -121,6 +121,13 @@ qarn::Result Align(const qarn::Aligner &aligner, const py::object &query, const 
   return aligner.align(q.Set(), r, s.Set());
 }
 
+// A file's set, its path a str or an os.PathLike; read without the GIL.
+qarn::SequenceSet ReadSet(const py::object &path) {
+  const std::string name = py::module_::import("os").attr("fspath")(path).cast<std::string>();
+  py::gil_scoped_release release;
+  return qarn::SequenceSet::read(name);
+}
+
 std::string AlignmentRepr(const qarn::Alignment &a) {
   return "<qarn.Alignment " + a.query_name + ":" + std::to_string(a.query_start) + "-" +
          std::to_string(a.query_end) + " " + a.strand + " " + a.subject_name + ":" +
@@ -152,8 +159,8 @@ PYBIND11_MODULE(qarn, m) {
 
   py::class_<qarn::SequenceSet>(m, "SequenceSet",
                                 "Sequences to search: the records of one FASTA or FASTQ input, coded once.")
-      .def_static("read", &qarn::SequenceSet::read, py::arg("path"), py::call_guard<py::gil_scoped_release>(),
-                  "Reads a FASTA or FASTQ file, plain or gzip ('-': standard input), as the program does.")
+      .def_static("read", &ReadSet, py::arg("path"),
+                  "Reads a FASTA or FASTQ file, plain or gzip, named by a str or an os.PathLike ('-': standard input), as the program does.")
       .def_static(
           "from_records",
           [](const std::vector<std::pair<std::string, std::string>> &records) {
@@ -182,7 +189,7 @@ PYBIND11_MODULE(qarn, m) {
                (s.source().empty() ? "" : " from " + s.source()) + ">";
       }, "Its number of records and the path read.");
 
-  m.def("read_fasta", &qarn::SequenceSet::read, py::arg("path"), py::call_guard<py::gil_scoped_release>(),
+  m.def("read_fasta", &ReadSet, py::arg("path"),
         "Reads a FASTA or FASTQ file, plain or gzip, into a SequenceSet (SequenceSet.read).");
 
   py::class_<qarn::Alignment>(m, "Alignment",

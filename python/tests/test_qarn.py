@@ -90,6 +90,7 @@ def test_strings_align_as_the_files_they_would_be(program, tmp_path, examples):
     records = qarn.SequenceSet.from_records([("first one", subject[:3000]), ("second", subject[3000:])])
     assert records.names == ["first", "second"] and len(records) == 2
     assert records.sequence(1) == subject[3000:]
+    assert qarn.read_fasta(examples / "MT-human.fa").sequence(0) == human.sequence(0)
 
 
 @pytest.mark.parametrize(
