@@ -160,7 +160,8 @@ PYBIND11_MODULE(qarn, m) {
   py::class_<qarn::SequenceSet>(m, "SequenceSet",
                                 "Sequences to search: the records of one FASTA or FASTQ input, coded once.")
       .def_static("read", &ReadSet, py::arg("path"),
-                  "Reads a FASTA or FASTQ file, plain or gzip, named by a str or an os.PathLike ('-': standard input), as the program does.")
+                  "Reads a FASTA or FASTQ file, plain or gzip, named by a str or an os.PathLike "
+                  "('-': standard input), as the program does.")
       .def_static(
           "from_records",
           [](const std::vector<std::pair<std::string, std::string>> &records) {
