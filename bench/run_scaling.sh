@@ -5,7 +5,8 @@
 # standard output at each count is compared with that of the first count.
 # minimap2 runs as `minimap2 -c -x PRESET -t N SUBJECT QUERY`; LAST as
 # `lastdb -P N -uNEAR` of the subject followed by `lastal -P N` of the
-# query, timed together. A tool that is not installed is left out.
+# query, timed together. A tool that is not installed is left out; TOOLS
+# names the tools to run.
 #
 # Usage: bench/run_scaling.sh QARN REPEATS "T1 T2 ..." QUERY SUBJECT MINIMAP2-PRESET
 #   e.g. bench/run_scaling.sh build/qarn 3 "1 2 4 8 16" k12.fa dh1.fa asm5
@@ -16,6 +17,7 @@ trap 'rm -rf "$work"' EXIT
 tools="qarn"
 command -v minimap2 >/dev/null && tools="$tools minimap2"
 command -v lastal >/dev/null && command -v lastdb >/dev/null && tools="$tools last"
+tools=${TOOLS:-$tools}  # e.g. TOOLS="qarn minimap2"
 
 run() {  # run TOOL T ROUND
   local tool=$1 t=$2 r=$3 timed=(/usr/bin/time -f "%e %U %S %M" -o "$work/time.$1.$2.$3")
