@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <mutex>
 
 #include "assembly/assemble.h"
@@ -498,15 +499,20 @@ int RunProgram(int argc, char **argv, const SearchClient *client) {
   run.client = client;
   for (FeatureAssemble &job : run.jobs) InitFeatureAssemble(&job);
   int status = 0;
+  std::exception_ptr other;  // memory refused to a container, or a client's own exception
   try {
     RunSearch(run, argc, argv);
   } catch (const FatalExit &e) {
     AbandonRun(run);
     status = e.status;
+  } catch (...) {
+    AbandonRun(run);
+    other = std::current_exception();
   }
   free(run.selection.reverse);
   run.selection.reverse = nullptr;
   for (FeatureAssemble &job : run.jobs) FreeJobWorkspace(&job);
+  if (other) std::rethrow_exception(other);
   return status;
 }
 

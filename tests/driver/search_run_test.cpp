@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "driver/fatal.h"
 #include "driver/global_var.h"
 #include "driver/job.h"
+#include "input/fasta.h"
 #include "stats/proba.h"
 #include "stats/util.h"
 #include "test_support.h"
@@ -385,6 +387,41 @@ TEST(SearchRun, ThrowingFatalLeavesNoInputOpen) {
   EXPECT_EQ(Slurp(statuses), "255 255 255 255");
   unlink(statuses.c_str());
   rmdir(dir.c_str());
+}
+
+// An exception other than FatalExit out of a run (memory refused to a
+// container, or a library client's own) leaves it as FatalExit does: what
+// the run holds is released (the sanitizer build's leak check sees it) and
+// the exception goes on up; the next run in the process is whole.
+TEST(SearchRun, AnotherExceptionReleasesTheRunAndGoesOnUp) {
+  const std::string repeats = std::string(QARN_TEST_DATA) + "/e2e/fixtures/repeats.fa";
+  auto load_self = [](void *path) {
+    gp_nbfiles = 1;
+    snprintf(gp_files[0], sizeof gp_files[0], "%s", static_cast<const char *>(path));
+    CreateData(gp_files[0], &gp_text, &gp_textsize, &gp_nb_text_chunks, &gp_text_chunkname, &gp_text_chunksize,
+               &gp_text_chunkstart);
+    gp_query = gp_text;
+    gp_querysize = gp_textsize;
+    gp_nb_query_chunks = gp_nb_text_chunks;
+    gp_query_chunkname = gp_text_chunkname;
+    gp_query_chunksize = gp_text_chunksize;
+    gp_query_chunkstart = gp_text_chunkstart;
+  };
+  auto refuse = [](void *, const SearchedRecord &) { throw std::bad_alloc(); };
+  const SearchClient client{const_cast<char *>(repeats.c_str()), load_self, refuse};
+  SetFatalMode(FatalMode::kThrow);
+  for (const char *threads : {"1", "3"}) {
+    ResetProcessState();
+    std::vector<std::string> words = {"qarn", "-t", threads};
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    EXPECT_THROW(RunSearchFor(int(argv.size()) - 1, argv.data(), client), std::bad_alloc) << threads;
+    ResetProcessState();
+    EXPECT_EQ(QarnInProcess({"-q", "-t", threads, repeats, "-o", "/dev/null"}), 0) << threads;
+  }
+  ResetProcessState();
+  SetFatalMode(FatalMode::kExit);
 }
 
 // In the throwing mode a run ended inside the worker thread is handed to
