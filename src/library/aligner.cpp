@@ -178,6 +178,11 @@ qarn::Result Search(const qarn::Options &options, const SequenceSet::Data &query
                     const SequenceSet::Data *subject) {
   if (record < qarn::kEveryRecord)
     throw qarn::Error("record " + std::to_string(record) + " is not a query record", 255);
+  // Named as the set counts its records, not by the command line's -S.
+  if (record >= query.nb_records)
+    throw qarn::Error("record " + std::to_string(record) + " is not in the set of " +
+                          std::to_string(query.nb_records) + " records",
+                      255);
   std::vector<std::string> words = OptionArguments(options);
   words.insert(words.begin(), "qarn");
   words.push_back("-S");

@@ -259,6 +259,16 @@ TEST(Library, RefusalsThrowTheProgramsMessageAndStatus) {
     EXPECT_EQ(e.what(), "* \"" + kFixtures + "binary.bin\" is not a FASTA file");
     EXPECT_EQ(e.status(), 255);
   }
+  for (const int record : {1, -2}) {
+    try {
+      qarn::Aligner().align(mt, record, mt);
+      ADD_FAILURE() << "record " << record << " searched";
+    } catch (const qarn::Error &e) {
+      EXPECT_STREQ(e.what(),
+                   record == 1 ? "record 1 is not in the set of 1 records" : "record -2 is not a query record");
+      EXPECT_EQ(e.status(), 255);
+    }
+  }
   // The state is fresh after a refusal: the next search succeeds.
   EXPECT_FALSE(qarn::Aligner().align_self(mt, 0).statistics.empty());
 }
