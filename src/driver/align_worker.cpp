@@ -62,7 +62,7 @@ void HandOver(FeatureAssemble *job, const TupleList *list, const char *query, in
   AlignWorker &w = *static_cast<AlignWorker *>(job->hand_over_context);
   w.filling.push_back(
       HandedList{CopyList(list), query, query_size, subject, subject_size, chunk, job->diagonal_offset});
-  if (w.filling.size() >= kBatch && !Flush(w)) throw FatalExit{w.fatal_status};
+  if (w.filling.size() >= kBatch && !Flush(w)) w.end.Rethrow();
 }
 
 // Aligns the queued copies in order until the queue is closed and empty.
@@ -94,7 +94,7 @@ void *RunAlignWorker(void *arg) {
     // The scan's thread waits on the queue: it learns of the end there.
     std::lock_guard<std::mutex> lock(w.mutex);
     w.failed = true;
-    w.fatal_status = end.status;
+    w.end = end;
     w.wake.notify_all();
   }
   LapStageClock(&w.record, &w.record.clock_align);
@@ -128,7 +128,7 @@ void StartAlignWorker(AlignWorker *worker, FeatureAssemble *job, int scratch_ent
   InitFeatureAssemble(&w.record);
   w.record.strand = job->strand;
   w.closing = w.failed = false;
-  w.fatal_status = 0;
+  w.end = ThreadEnd();
   initialise_alignment(scratch_entries, &w.record);
   if (pthread_create(&w.thread, nullptr, RunAlignWorker, &w) != 0) {
     FreeJobWorkspace(&w.record);
@@ -146,9 +146,9 @@ void FinishAlignWorker(AlignWorker *worker, FeatureAssemble *job) {
   Flush(w);
   Join(w);
   if (w.failed) {
-    const int status = w.fatal_status;
+    const ThreadEnd end = w.end;
     Release(w);
-    throw FatalExit{status};
+    end.Rethrow();
   }
   MAList{job->first_MA, job->last_MA}.Splice({w.record.first_MA, w.record.last_MA});
   job->clock_align += w.record.clock_align;

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "driver/fatal.h"
 #include "driver/job.h"
 
 struct TupleList;
@@ -39,8 +40,8 @@ struct AlignWorker {
   std::mutex mutex;
   std::condition_variable wake;      // work queued, room freed, closing or a failure
   bool closing = false;              // no more lists will come (under mutex)
-  bool failed = false;               // the worker ended by FatalExit (throwing mode)
-  int fatal_status = 0;
+  bool failed = false;               // the worker ended by an exception (throwing mode)
+  ThreadEnd end;                     // how, for the thread that joins it
   bool running = false;              // thread started and not joined
   pthread_t thread;
 };

@@ -8,6 +8,7 @@
 #ifndef QARN_DRIVER_FATAL_H
 #define QARN_DRIVER_FATAL_H
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,13 @@ void BeginFatal();
 // thread that joins it throws it again. The one helper of every such
 // thread (the strand worker, the alignment workers, the record pool's
 // workers, the scan's helpers).
+// Another exception (std::bad_alloc of a container) is kept and thrown
+// again the same way, in place of ending the process in the thread.
 struct ThreadEnd {
-  bool failed = false;  // the routine ended with FatalExit
-  int status = 0;       // its status
-  // Runs body, keeping the FatalExit it throws; false when it threw one.
+  bool failed = false;       // the routine ended with FatalExit or another exception
+  int status = 0;            // the FatalExit's status (255 for another exception)
+  std::exception_ptr other;  // the other exception
+  // Runs body, keeping the exception it throws; false when it threw one.
   template <typename Body>
   bool Run(Body &&body) {
     try {
@@ -57,11 +61,16 @@ struct ThreadEnd {
     } catch (const FatalExit &e) {
       failed = true;
       status = e.status;
-      return false;
+    } catch (...) {
+      failed = true;
+      status = 255;
+      other = std::current_exception();
     }
+    return false;
   }
-  // In the joining thread, once the thread is joined: the FatalExit again.
+  // In the joining thread, once the thread is joined: the exception again.
   void Rethrow() const {
+    if (other) std::rethrow_exception(other);
     if (failed) throw FatalExit{status};
   }
 };

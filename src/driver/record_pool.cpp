@@ -302,16 +302,15 @@ bool StartWorkers(Pool &pool, std::vector<Worker> &workers) {
   return true;
 }
 
-// Waits for every started worker; returns the status of the first one that
-// ended by FatalExit, or 0.
-int JoinWorkers(std::vector<Worker> &workers, bool *failed) {
-  int status = 0;
+// Waits for every started worker; returns the end of the first one that
+// failed (an end that has not failed when none did).
+ThreadEnd JoinWorkers(std::vector<Worker> &workers) {
+  ThreadEnd first;
   for (Worker &w : workers) {
     if (w.started) pthread_join(w.thread, nullptr);
-    if (w.end.failed && !*failed) status = w.end.status;
-    *failed = *failed || w.end.failed;
+    if (w.end.failed && !first.failed) first = w.end;
   }
-  return status;
+  return first;
 }
 
 }  // namespace
@@ -333,10 +332,9 @@ void SearchRecordsInPool(FeatureAssemble *const jobs[], const char *const indexe
   }
   const bool started = StartWorkers(pool, workers);
   WriteDotsWhileRunning(pool);
-  bool failed = false;
-  const int status = JoinWorkers(workers, &failed);
-  if (started && !failed) HandResults(pool, workers);
+  const ThreadEnd end = JoinWorkers(workers);
+  if (started && !end.failed) HandResults(pool, workers);
   ReleasePool(pool, workers);
   if (!started) RefuseThread();
-  if (failed) throw FatalExit{status};
+  end.Rethrow();
 }

@@ -441,6 +441,22 @@ TEST(SearchRun, ThrowingFatalInTheWorkerReachesTheJoin) {
   });
   EXPECT_EQ(run.status, 42);
   EXPECT_EQ(run.err, "* Allocation Error :\"elements\", function \"initHash()\"\n\33[0m\n");
+  // Memory refused to a container in the worker: the same exception at the
+  // join, in place of the end of the process in the worker.
+  ChildResult refused = RunInChild([] {
+    SetFatalMode(FatalMode::kThrow);
+    static FeatureAssemble job;
+    static WorkerThread worker;
+    StartWorkerThread(&worker, &job, [](FeatureAssemble *) { throw std::bad_alloc(); });
+    try {
+      JoinWorkerThread(&worker);
+    } catch (const std::bad_alloc &) {
+      exit(42);
+    }
+    exit(2);
+  });
+  EXPECT_EQ(refused.status, 42);
+  EXPECT_EQ(refused.err, "");
 }
 
 }  // namespace
