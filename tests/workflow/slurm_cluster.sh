@@ -241,7 +241,12 @@ wait $stopped_run
 echo "Ctrl-C stopped the workflow in $((SECONDS - t1)) s"
 submitted=$(sed -n "s/^Submitted job .* external jobid '\([0-9]*\)'.*/\1/p" "$work/stopped.log" | tr '\n' ,)
 [ -n "$submitted" ] || { tail -n 40 "$work/stopped.log"; echo "the stopped workflow submitted no job"; fail=1; }
-left=$(squeue --noheader --jobs="${submitted%,}" --format=%i 2>/dev/null)
+# A cancelled job may stay in the queue a few seconds while its step ends.
+for _ in $(seq 40); do
+  left=$(squeue --noheader --jobs="${submitted%,}" --format=%i 2>/dev/null)
+  [ -z "$left" ] && break
+  sleep 0.25
+done
 [ -z "$left" ] || { echo "after Ctrl-C jobs $left are still queued or running"; fail=1; }
 [ -z "$(ls "$work/stopped/.snakemake/locks")" ] || { echo "Ctrl-C left a lock"; fail=1; }
 
