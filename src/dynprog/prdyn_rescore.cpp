@@ -187,24 +187,17 @@ int alignment_score(const char *s1, const char *text, const int *chunkstart, MA 
 }
 
 int alignment_SG_drop(const char *s1, int p1, int L1, const char *s2, int p2, int L2) {
-  const prdyn::StretchPath path = prdyn::AlignStretch(s1, p1, L1, s2, p2, L2, "alignment_SG_drop");
   const int open = prdyn::GapOpen(), ext = prdyn::GapExtend();
   long long running = 0, best = 0, drop = 0;
-  int i = 0, j = 0;
-  unsigned char before = prdyn::kDiagonal;
-  for (int s = 0; s < path.nsteps; s++) {
-    const unsigned char step = path.steps[s];
-    if (step == prdyn::kDiagonal) {
-      running -= Cost(s1[p1 + i], s2[p2 + j]);
-      i++, j++;
-    } else {
+  prdyn::Step before = prdyn::kDiagonal;
+  prdyn::WalkStretchColumns(s1, p1, L1, s2, p2, L2, "alignment_SG_drop", [&](prdyn::Step step, int i, int j) {
+    if (step == prdyn::kDiagonal)
+      running -= Cost(s1[i], s2[j]);
+    else
       running -= before == prdyn::kDiagonal ? open : ext;  // one gap state for both directions
-      step == prdyn::kRight ? i++ : j++;
-    }
     before = step;
     best = std::max(best, running);
     drop = std::max(drop, best - running);
-  }
-  free(path.steps);
+  });
   return int(std::min<long long>(drop, INT_MAX));
 }
